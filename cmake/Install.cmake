@@ -1,0 +1,19 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS pdfcodecs pdfcodecs_platform EXPORT pdfcodecsTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY include/pdfcodecs DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT pdfcodecsTargets NAMESPACE pdfcodecs:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/pdfcodecs)
+
+configure_package_config_file(cmake/pdfcodecsConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/pdfcodecsConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/pdfcodecs)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/pdfcodecsConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/pdfcodecsConfig.cmake ${PROJECT_BINARY_DIR}/pdfcodecsConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/pdfcodecs)
+
+configure_file(cmake/pdfcodecs.pc.in ${PROJECT_BINARY_DIR}/pdfcodecs.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/pdfcodecs.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

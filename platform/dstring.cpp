@@ -1,0 +1,44 @@
+#include "pdfcodecs/platform/dstring.h"
+
+#include <cstring>
+
+#include "pdfcodecs/platform/text.h"
+
+DString::DString(const DString& other) { Assign(other.c_str(), static_cast<long>(other.length_)); }
+
+DString& DString::operator=(const DString& other) {
+  if (this != &other) Assign(other.c_str(), static_cast<long>(other.length_));
+  return *this;
+}
+
+DString::~DString() { MKfree(data_); }
+
+void DString::Clear() {
+  MKfree(data_);
+  data_ = nullptr;
+  length_ = 0;
+}
+
+QKRESULT DString::Assign(const char* text, long n) {
+  std::size_t length = n < 0 ? static_cast<std::size_t>(QKStrLenA(text)) : static_cast<std::size_t>(n);
+  auto* copy = static_cast<char*>(MKallocI(length + 1, 0xFF));
+  if (!copy) return qk_runtime::kOutOfMemory;
+  if (length) std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  MKfree(data_);
+  data_ = copy;
+  length_ = length;
+  return 0;
+}
+
+QKRESULT DString::Append(const char* text, long n) {
+  std::size_t extra = n < 0 ? static_cast<std::size_t>(QKStrLenA(text)) : static_cast<std::size_t>(n);
+  if (extra == 0) return 0;
+  auto* grown = static_cast<char*>(MKreallocI(data_, length_ + extra + 1, 0));
+  if (!grown) return qk_runtime::kOutOfMemory;
+  std::memcpy(grown + length_, text, extra);
+  length_ += extra;
+  grown[length_] = '\0';
+  data_ = grown;
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "pdfcodecs/platform/dstring.h"
+#include "pdfcodecs/platform/memory.h"
+
+namespace {
+
+TEST(MKMemory, NthAllocationFailsOnceThenRecovers) {
+  mk_testing::FailNthAllocation(2);
+  void* first = MKallocI(16, 0xFF);
+  void* second = MKallocI(16, 0xFF);
+  void* third = MKallocI(16, 0xFF);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  MKfree(first);
+  MKfree(third);
+}
+
+TEST(MKMemory, LiveBlocksCountsAllocationsAndFrees) {
+  const auto before = mk_testing::LiveBlocks();
+  void* block = MKallocI(0, 0xFF);  // a zero-size block is still a block
+  ASSERT_NE(block, nullptr);
+  block = MKreallocI(block, 1 << 20, 0);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(mk_testing::LiveBlocks(), before + 1);
+  MKfree(block);
+  MKfree(nullptr);
+  EXPECT_EQ(mk_testing::LiveBlocks(), before);
+}
+
+TEST(MKMemory, FailedReallocKeepsTheBlock) {
+  auto* block = static_cast<char*>(MKallocI(4, 0xFF));
+  block[0] = 'x';
+  mk_testing::FailNthAllocation(1);
+  EXPECT_EQ(MKreallocI(block, 64, 0), nullptr);
+  EXPECT_EQ(block[0], 'x');
+  MKfree(block);
+}
+
+struct Tracked : MKAllocated {
+  int value = 7;
+};
+
+TEST(MKMemory, ClassOperatorsUseTheRuntime) {
+  const auto before = mk_testing::LiveBlocks();
+  auto* object = new Tracked;
+  auto* array = new Tracked[3];
+  EXPECT_EQ(mk_testing::LiveBlocks(), before + 2);
+  delete object;
+  delete[] array;
+  EXPECT_EQ(mk_testing::LiveBlocks(), before);
+}
+
+TEST(DStringTest, AssignAppendCopy) {
+  DString s;
+  EXPECT_STREQ(s.c_str(), "");
+  ASSERT_EQ(s.Assign("abc"), 0);
+  ASSERT_EQ(s.Append("defg", 2), 0);
+  EXPECT_STREQ(s.c_str(), "abcde");
+  DString copy(s);
+  s.Clear();
+  EXPECT_STREQ(copy.c_str(), "abcde");
+  EXPECT_EQ(copy.Length(), 5u);
+
+  mk_testing::FailNthAllocation(1);
+  EXPECT_EQ(copy.Assign("zz"), qk_runtime::kOutOfMemory);
+  EXPECT_STREQ(copy.c_str(), "abcde");  // unchanged on failure
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The stream contract every QKIO here keeps: a short read fails with end of
+// data and the available count, consumes nothing, and a later exact read works.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+#include "pdfcodecs/platform/file_stream.h"
+#include "pdfcodecs/platform/memory_reader.h"
+#include "pdfcodecs/platform/sized_memory_block.h"
+
+namespace {
+
+const char kText[] = "0123456789";
+
+void ExpectReadContract(QKIO& stream) {
+  char buffer[16] = {};
+  ASSERT_EQ(stream.Seek(0, 6), 6);
+  std::int64_t r = stream.Read(buffer, 5);
+  ASSERT_LT(r, 0);
+  EXPECT_EQ(QKIOResultCode(r), qk_runtime::kEndOfData);
+  EXPECT_EQ(QKIOResultLow(r), 4u);
+  EXPECT_EQ(stream.GetPos(), 6);
+  ASSERT_EQ(stream.Read(buffer, 4), 4);
+  EXPECT_EQ(std::memcmp(buffer, "6789", 4), 0);
+  EXPECT_EQ(stream.GetPos(), 10);
+  EXPECT_EQ(stream.GetSize(), 10);
+  EXPECT_LT(stream.Seek(0, -1), 0);
+}
+
+TEST(Streams, MemoryReaderKeepsTheReadContract) {
+  QKMemoryReader reader(kText, 10);
+  ExpectReadContract(reader);
+  EXPECT_LT(reader.Write("x", 1), 0);
+  ASSERT_EQ(reader.Seek(0, 50), 50);  // past the end: reads report no bytes
+  char c;
+  EXPECT_EQ(QKIOResultLow(reader.Read(&c, 1)), 0u);
+}
+
+TEST(Streams, SizedMemoryBlockGrowsAndGivesDirectAccess) {
+  DSizedMemoryBlock block;
+  ASSERT_EQ(block.Create(0, 4), 0);
+  ASSERT_EQ(block.Write(kText, 10), 10);
+  ExpectReadContract(block);
+
+  // Writing past the end fills the gap with zeros.
+  ASSERT_EQ(block.Seek(0, 12), 12);
+  ASSERT_EQ(block.Write("x", 1), 1);
+  ASSERT_EQ(block.GetSize(), 13);
+  EXPECT_EQ(block.GetDataPtr()[10], 0);
+  EXPECT_EQ(block.GetDataPtr()[12], 'x');
+
+  std::int64_t result = 0;
+  const std::uint8_t* p = block.GetDataAt(0, 2, 3, &result);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::memcmp(p, "234", 3), 0);
+  EXPECT_EQ(block.GetDataAt(0, 12, 2, &result), nullptr);
+  EXPECT_LT(result, 0);
+  EXPECT_GT(block.GetBlockSize(), 0u);
+
+  ASSERT_EQ(block.SetSize(3), 3);
+  EXPECT_EQ(block.Collapse(), 0);
+  EXPECT_EQ(block.GetSize(), 3);
+}
+
+TEST(Streams, SizedMemoryBlockReportsOutOfMemory) {
+  DSizedMemoryBlock block;
+  ASSERT_EQ(block.Create(0, 0), 0);
+  mk_testing::FailNthAllocation(1);
+  std::int64_t r = block.Write(kText, 10);
+  EXPECT_EQ(QKIOResultCode(r), qk_runtime::kOutOfMemory);
+  EXPECT_EQ(block.GetSize(), 0);
+}
+
+TEST(Streams, FileStreamReadsWritesAndTruncates) {
+  auto path = std::filesystem::temp_directory_path() / ("qkfile-" + std::to_string(::getpid()));
+  {
+    QKFileStream out;
+    ASSERT_EQ(out.Open(path.c_str(), QKFileStream::Mode::kCreate), 0);
+    ASSERT_EQ(out.Write(kText, 10), 10);
+  }
+  QKFileStream in;
+  ASSERT_EQ(in.Open(path.c_str(), QKFileStream::Mode::kRead), 0);
+  ExpectReadContract(in);
+  in.Close();
+
+  QKFileStream rw;
+  ASSERT_EQ(rw.Open(path.c_str(), QKFileStream::Mode::kReadWrite), 0);
+  ASSERT_EQ(rw.SetSize(4), 4);
+  EXPECT_EQ(rw.GetSize(), 4);
+  rw.Close();
+  std::filesystem::remove(path);
+
+  QKFileStream missing;
+  EXPECT_LT(missing.Open("/nonexistent/dir/file", QKFileStream::Mode::kRead), 0);
+  EXPECT_LT(missing.Read(nullptr, 0), 0);
+}
+
+TEST(Streams, FileStreamOverAPipeOnlyWritesForward) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  QKFileStream writer, reader;
+  ASSERT_EQ(writer.Attach(fds[1], true), 0);
+  ASSERT_EQ(reader.Attach(fds[0], true), 0);
+  EXPECT_FALSE(writer.IsSeekable());
+  ASSERT_EQ(writer.Write("abc", 3), 3);
+  EXPECT_EQ(writer.Seek(0, 3), 3);  // staying put is allowed
+  EXPECT_LT(writer.Seek(0, 0), 0);
+  char buffer[3];
+  EXPECT_EQ(QKIOResultCode(reader.Read(buffer, 3)), qk_runtime::kNotSupported);
+}
+
+TEST(Streams, DestroysThroughTheBaseClass) {
+  const auto before = mk_testing::LiveBlocks();
+  QKIO* stream = new DSizedMemoryBlock;
+  static_cast<DSizedMemoryBlock*>(stream)->Create(0, 100);
+  delete stream;
+  EXPECT_EQ(mk_testing::LiveBlocks(), before);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// pdfcodec as a user runs it: through a shell, checking bytes and exit codes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "test_data.h"
+
+namespace {
+
+struct ShellRun {
+  int status;
+  std::string out;  // stdout, with stderr appended after a marker when asked
+};
+
+ShellRun Shell(const std::string& command) {
+  std::string line = "PDFCODEC='" PDFCODEC_BINARY "'; " + command;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  std::string out;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Pdfcodec, HexEncodeOfTwoBytes) {
+  ShellRun r = Shell("printf '\\001\\253' | $PDFCODEC encode AHx");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("01 AB \0>\r\n", 10));
+}
+
+TEST(Pdfcodec, FailuresExitOneAndNameTheCode) {
+  ShellRun r = Shell("printf '!!' | $PDFCODEC decode A85 2>&1 >/dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("pdfcodec: 0x820203ea"), std::string::npos) << r.out;
+}
+
+TEST(Pdfcodec, UsageErrorsExitTwoWithOneLine) {
+  for (const char* args : {"", "decode", "decode Foo", "decode AHx --Predictor 12", "decode AHx --offset x",
+                           "frobnicate", "encode A85 a b c", "decode jbig2"}) {
+    SCOPED_TRACE(args);
+    ShellRun r = Shell(std::string("$PDFCODEC ") + args + " </dev/null 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  }
+}
+
+TEST(Pdfcodec, NamesAreCaseInsensitiveAndRangesApply) {
+  ShellRun r = Shell("printf 'xx41 42>' | $PDFCODEC decode asciihexdecode --offset 2 --length=3 -");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "A");
+  r = Shell("printf 'hello' | $PDFCODEC encode a85 | $PDFCODEC decode A85");
+  EXPECT_EQ(r.out, "hello");
+  r = Shell("printf 'abc' | $PDFCODEC decode AHx --length 9 2>&1");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST(Pdfcodec, FilesInAndOut) {
+  ShellRun r = Shell("d=$(mktemp -d) && printf 'data' > $d/in && $PDFCODEC encode AHx $d/in $d/out && "
+                "$PDFCODEC decode AHx $d/out - && rm -r $d");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "data");
+  r = Shell("$PDFCODEC decode AHx /nonexistent/file 2>&1");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(Pdfcodec, HelpAndList) {
+  for (const char* args : {"--help", "decode --help", "encode --help", "info --help", "list --help"}) {
+    ShellRun r = Shell(std::string("$PDFCODEC ") + args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_NE(r.out.find("usage: pdfcodec"), std::string::npos) << args;
+  }
+  ShellRun r = Shell("$PDFCODEC list");
+  EXPECT_NE(r.out.find("ASCIIHexDecode"), std::string::npos);
+  EXPECT_NE(r.out.find("ASCII85Decode"), std::string::npos);
+}
+
+TEST(Pdfcodec, SharedFileDecodes) {
+  REQUIRE_SHARED_TESTDATA();
+  auto dir = testsupport::SharedTestData() / "filters";
+  ShellRun r = Shell("$PDFCODEC decode A85 '" + (dir / "license.txt.a85").string() + "' | cmp - '" +
+                (dir / "license.txt").string() + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace

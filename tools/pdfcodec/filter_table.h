@@ -1,0 +1,52 @@
+// The filters pdfcodec knows, and how each runs for decode, encode and info.
+// A filter family adds itself with one Register* function (see filter_table.cpp).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "invocation.h"
+#include "pdfcodecs/platform/qkio.h"
+
+namespace pdfcodec {
+
+// Everything a handler needs: the options, the streams and the input range.
+struct FilterCall {
+  const Invocation& invocation;
+  QKIO* in;
+  QKIO* out;              // null for info
+  std::FILE* report;      // where info writes its lines
+  std::int64_t position;  // start of the input range (--offset)
+  std::uint64_t length;   // bytes in the range (--length, or to the end)
+
+  // The range length for filters whose count is a 32-bit int; throws
+  // UsageError when the input is too large for them.
+  std::int32_t Count32() const;
+};
+
+using FilterHandler = QKRESULT (*)(const FilterCall&);
+
+struct FilterEntry {
+  std::string name;          // PDF filter name, e.g. "ASCIIHexDecode"
+  std::string abbreviation;  // e.g. "AHx"
+  FilterHandler decode = nullptr;  // null: not offered
+  FilterHandler encode = nullptr;
+  FilterHandler info = nullptr;
+  std::vector<std::string> decode_options;  // accepted besides --offset/--length
+  std::vector<std::string> encode_options;
+  std::string summary;       // one line for `pdfcodec list`
+};
+
+// Every PDF filter name pdfcodec understands, supported by this build or not.
+bool IsPdfFilterName(const std::string& name);
+// The filters this build supports, in listing order.
+const std::vector<FilterEntry>& SupportedFilters();
+// Case-insensitive lookup by name or abbreviation; null when not supported.
+const FilterEntry* FindFilter(const std::string& name);
+
+// Registration functions, one per filter family.
+void RegisterTextFilters(std::vector<FilterEntry>& table);
+
+}  // namespace pdfcodec
