@@ -8,6 +8,7 @@
 #include "invocation.h"
 #include "pdfcodecs/result_codes.h"
 #include "streams.h"
+#include "extra_commands.h"
 
 namespace pdfcodec {
 namespace {
@@ -127,6 +128,8 @@ int RunCli(const std::vector<std::string>& args) {
     if (inv.help || inv.command == "help") return Help(inv);
     if (inv.command == "list") return List();
     if (inv.command == "decode" || inv.command == "encode" || inv.command == "info") return RunFilter(inv);
+    for (const auto& extra : ExtraCommands())
+      if (inv.command == extra.name) return extra.run(inv);
     return Usage("unknown command " + inv.command);
   } catch (const UsageError& e) {
     return Usage(e.what());

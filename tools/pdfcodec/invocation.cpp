@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "extra_commands.h"
+
 namespace pdfcodec {
 namespace {
 
@@ -43,6 +45,7 @@ Invocation Invocation::Parse(const std::vector<std::string>& args) {
     return inv;
   }
   inv.command = positional[0];
+  inv.arguments.assign(positional.begin() + 1, positional.end());
   std::size_t next = 1;
   if (inv.command == "decode" || inv.command == "encode" || inv.command == "info") {
     if (positional.size() < 2) {
@@ -52,6 +55,7 @@ Invocation Invocation::Parse(const std::vector<std::string>& args) {
     inv.filter = positional[1];
     next = 2;
   }
+  if (IsExtraCommand(inv.command)) return inv;  // it reads inv.arguments itself
   std::size_t files = positional.size() - next;
   std::size_t max_files = inv.command == "info" ? 1 : (inv.command == "list" || inv.command == "help") ? 0 : 2;
   if (files > max_files) throw UsageError("too many arguments for " + inv.command);

@@ -25,6 +25,7 @@ class Invocation {
   std::string input = "-";           // "-" = standard input
   std::string output = "-";          // "-" = standard output
   bool help = false;                 // --help after a command
+  std::vector<std::string> arguments;  // positional words after the command
 
   bool Has(const std::string& key) const { return options_.count(key) != 0; }
   // Typed access; each throws UsageError on a malformed value.
