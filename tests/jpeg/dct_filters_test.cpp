@@ -305,7 +305,8 @@ TEST(DctFilters, OutOfMemoryIsReportedAndNothingLeaks) {
       ASSERT_EQ(out.GetSize(), static_cast<std::int64_t>(expected.size()));
       break;
     }
-    EXPECT_EQ(code, rc::kOutOfMemory) << n;
+    // Ours, or the output stream's own when its growth fails.
+    EXPECT_TRUE(code == rc::kOutOfMemory || code == qk_runtime::kOutOfMemory) << n;
     ASSERT_LT(n, 50u);
   }
   EXPECT_EQ(mk_testing::LiveBlocks(), live);
