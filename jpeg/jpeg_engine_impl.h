@@ -96,24 +96,20 @@ class Engine final : public JpegEngine {
   std::uint32_t Bits() const override { return BITS_IN_JSAMPLE; }
 
   bool OpenDecompressor() override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
-    d_.err = &error_.pub;
-    jpeg_create_decompress(&d_);
-    decompressor_ = true;
-    d_.mem->max_memory_to_use = kMaxLibraryMemory;
-    d_.progress = &progress_.pub;
-    owner_->d_src_init_src(&d_);
-    return Done();
+    return Guarded([&] {
+      d_.err = &error_.pub;
+      jpeg_create_decompress(&d_);
+      decompressor_ = true;
+      d_.mem->max_memory_to_use = kMaxLibraryMemory;
+      d_.progress = &progress_.pub;
+      owner_->d_src_init_src(&d_);
+    });
   }
 
   HeaderResult ReadHeader(bool require_image, JpegHeader* header) override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed(), HeaderResult::kFailed;
-    const int result = jpeg_read_header(&d_, require_image ? TRUE : FALSE);
-    Done();
+    int result = JPEG_SUSPENDED;
+    if (!Guarded([&] { result = jpeg_read_header(&d_, require_image ? TRUE : FALSE); }))
+      return HeaderResult::kFailed;
     if (result == JPEG_HEADER_TABLES_ONLY) return HeaderResult::kTablesOnly;
     if (result != JPEG_HEADER_OK) return HeaderResult::kFailed;  // our source never suspends
     header->width = d_.image_width;
@@ -125,36 +121,26 @@ class Engine final : public JpegEngine {
   }
 
   bool StartDecompress(JPEG_COLOR_SPACE out_space, OutputShape* shape) override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
-    d_.out_color_space = static_cast<J_COLOR_SPACE>(out_space);
-    jpeg_start_decompress(&d_);
+    if (!Guarded([&] {
+          d_.out_color_space = static_cast<J_COLOR_SPACE>(out_space);
+          jpeg_start_decompress(&d_);
+        }))
+      return false;
     shape->width = d_.output_width;
     shape->components = static_cast<std::uint32_t>(d_.output_components);
-    row_samples_ = static_cast<std::size_t>(d_.output_width) * static_cast<std::size_t>(d_.output_components);
-    if (!Done()) return false;
-#if BITS_IN_JSAMPLE != 8
-    MKfree(samples_);
-    samples_ = static_cast<JSAMPLE*>(MKallocI(row_samples_ * sizeof(JSAMPLE), 0xFF));
-    if (!samples_) return false;
-#endif
-    return true;
+    return AllocateSampleRow(static_cast<std::size_t>(d_.output_width) * shape->components);
   }
 
   bool RowsRemain() const override { return d_.output_scanline < d_.output_height; }
 
   bool ReadRow(unsigned char* bytes) override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
 #if BITS_IN_JSAMPLE == 8
     JSAMPROW row = bytes;
 #else
     JSAMPROW row = samples_;
 #endif
-    const JDIMENSION rows = jpeg_read_scanlines(&d_, &row, 1);
-    if (!Done() || rows != 1) return false;
+    JDIMENSION rows = 0;
+    if (!Guarded([&] { rows = jpeg_read_scanlines(&d_, &row, 1); }) || rows != 1) return false;
 #if BITS_IN_JSAMPLE != 8
     for (std::size_t i = 0; i < row_samples_; ++i) bytes[i] = SampleToByte(samples_[i]);
 #endif
@@ -162,21 +148,11 @@ class Engine final : public JpegEngine {
   }
 
   bool FinishDecompress() override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
-    jpeg_finish_decompress(&d_);
-    return Done();
+    return Guarded([&] { jpeg_finish_decompress(&d_); });
   }
 
   void InstallSource(jpeg_decompress_struct* cinfo) override {
-    if (!cinfo->src) {
-      // From the permanent pool: it lives as long as the decompressor.
-      auto* src = static_cast<SourceManager*>((*cinfo->mem->alloc_small)(
-          reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(SourceManager)));
-      src->self = this;
-      cinfo->src = &src->pub;
-    }
+    if (!cinfo->src) cinfo->src = &NewManager<SourceManager>(reinterpret_cast<j_common_ptr>(cinfo))->pub;
     jpeg_source_mgr* src = cinfo->src;
     src->init_source = InitSource;
     src->fill_input_buffer = FillInputBuffer;
@@ -189,90 +165,88 @@ class Engine final : public JpegEngine {
 
   bool OpenCompressor(std::uint32_t color, std::uint32_t width, std::uint32_t height,
                       unsigned char quality) override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
-    c_.err = &error_.pub;
-    jpeg_create_compress(&c_);
-    compressor_ = true;
-    owner_->d_dst_init_dst(&c_);
-    c_.image_width = width;
-    c_.image_height = height;
-    c_.input_components = color == 0 ? 1 : 3;
-    c_.in_color_space = color == 0 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c_);
-    jpeg_set_quality(&c_, quality, TRUE);
-    row_samples_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(c_.input_components);
-    if (!Done()) return false;
-#if BITS_IN_JSAMPLE != 8
-    MKfree(samples_);
-    samples_ = static_cast<JSAMPLE*>(MKallocI(row_samples_ * sizeof(JSAMPLE), 0xFF));
-    if (!samples_) return false;
-#endif
-    return true;
+    if (!Guarded([&] {
+          c_.err = &error_.pub;
+          jpeg_create_compress(&c_);
+          compressor_ = true;
+          owner_->d_dst_init_dst(&c_);
+          c_.image_width = width;
+          c_.image_height = height;
+          c_.input_components = color == 0 ? 1 : 3;
+          c_.in_color_space = color == 0 ? JCS_GRAYSCALE : JCS_RGB;
+          jpeg_set_defaults(&c_);
+          jpeg_set_quality(&c_, quality, TRUE);
+        }))
+      return false;
+    return AllocateSampleRow(static_cast<std::size_t>(width) * static_cast<std::size_t>(c_.input_components));
   }
 
   bool WriteTablesOnly() override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
-    jpeg_write_tables(&c_);
-    return Done();
+    return Guarded([&] { jpeg_write_tables(&c_); });
   }
 
   bool StartCompress(bool write_all_tables) override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
-    jpeg_start_compress(&c_, write_all_tables ? TRUE : FALSE);
-    return Done();
+    return Guarded([&] { jpeg_start_compress(&c_, write_all_tables ? TRUE : FALSE); });
   }
 
   bool WriteRow(const unsigned char* bytes) override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
 #if BITS_IN_JSAMPLE == 8
     JSAMPROW row = const_cast<JSAMPROW>(bytes);  // the library only reads it
 #else
     for (std::size_t i = 0; i < row_samples_; ++i) samples_[i] = ByteToSample(bytes[i]);
     JSAMPROW row = samples_;
 #endif
-    const JDIMENSION rows = jpeg_write_scanlines(&c_, &row, 1);
-    return Done() && rows == 1;
+    JDIMENSION rows = 0;
+    return Guarded([&] { rows = jpeg_write_scanlines(&c_, &row, 1); }) && rows == 1;
   }
 
   bool FinishCompress() override {
-    std::jmp_buf jump;
-    error_.jump = &jump;
-    if (setjmp(jump)) return Failed();
-    jpeg_finish_compress(&c_);
-    return Done();
+    return Guarded([&] { jpeg_finish_compress(&c_); });
   }
 
   void InstallDestination(jpeg_compress_struct* cinfo) override {
-    if (!cinfo->dest) {
-      auto* dest = static_cast<DestinationManager*>((*cinfo->mem->alloc_small)(
-          reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(DestinationManager)));
-      dest->self = this;
-      cinfo->dest = &dest->pub;
-    }
+    if (!cinfo->dest) cinfo->dest = &NewManager<DestinationManager>(reinterpret_cast<j_common_ptr>(cinfo))->pub;
     cinfo->dest->init_destination = InitDestination;
     cinfo->dest->empty_output_buffer = EmptyOutputBuffer;
     cinfo->dest->term_destination = TermDestination;
   }
 
  private:
-  // Each entry point calls setjmp itself (the frame must stay alive while
-  // the library runs) after pointing error_exit at its jmp_buf; Done and
-  // Failed clear the target again.
-  bool Done() {
+  // Runs library calls with error_exit pointed at this frame's jmp_buf; a
+  // library error comes back here as false. The frame stays alive while
+  // call runs, and the lambdas hold only trivially destructible objects,
+  // so longjmp skips no destructor.
+  template <class Call>
+  bool Guarded(Call&& call) {
+    std::jmp_buf jump;
+    error_.jump = &jump;
+    if (setjmp(jump)) {
+      error_.jump = nullptr;
+      return false;
+    }
+    call();
     error_.jump = nullptr;
     return true;
   }
-  bool Failed() {
-    error_.jump = nullptr;
-    return false;
+
+  // Rows of 12-bit samples go through samples_; 8-bit rows need none.
+  bool AllocateSampleRow(std::size_t samples) {
+    row_samples_ = samples;
+#if BITS_IN_JSAMPLE != 8
+    MKfree(samples_);
+    samples_ = static_cast<JSAMPLE*>(MKallocI(samples * sizeof(JSAMPLE), 0xFF));
+    if (!samples_) return false;
+#endif
+    return true;
+  }
+
+  // A source or destination manager from the permanent pool: it lives as
+  // long as the library object.
+  template <class Manager>
+  Manager* NewManager(j_common_ptr cinfo) {
+    auto* manager = static_cast<Manager*>((*cinfo->mem->alloc_small)(cinfo, JPOOL_PERMANENT, sizeof(Manager)));
+    manager->self = this;
+    return manager;
   }
 
   static void ErrorExit(j_common_ptr cinfo) {

@@ -1,31 +1,15 @@
 // pdfcodec's DCT commands, run through a shell like a user runs them.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
+#include "shell_run.h"
 #include "test_data.h"
 
 namespace {
 
-struct ShellRun {
-  int status;
-  std::string out;
-};
-
-ShellRun Shell(const std::string& command) {
-  const std::string line = "PDFCODEC='" PDFCODEC_BINARY "'; " + command;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string out;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using testsupport::Shell;
+using testsupport::ShellRun;
 
 TEST(DctCli, SharedFilesDecodeExactlyWithPnm) {
   REQUIRE_SHARED_TESTDATA();
