@@ -1,6 +1,7 @@
 #include "pdfcodecs/platform/file_stream.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +15,12 @@ constexpr std::int64_t kBadArgument = QKIOFailure(qk_runtime::kInvalidArgument);
 QKFileStream::~QKFileStream() { Close(); }
 
 void QKFileStream::Close() {
+  Flush();
   if (fd_ >= 0 && owns_) ::close(fd_);
   fd_ = -1;
   owns_ = seekable_ = false;
   pos_ = 0;
+  cached_ = pending_ = 0;
 }
 
 QKRESULT QKFileStream::Open(const char* path, Mode mode) {
@@ -40,6 +43,11 @@ QKRESULT QKFileStream::Attach(int fd, bool owns) {
     if (owns && fd >= 0) ::close(fd);
     return qk_runtime::kInvalidArgument;
   }
+  if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferSize]);
+  if (!buffer_) {
+    if (owns) ::close(fd);
+    return qk_runtime::kOutOfMemory;
+  }
   fd_ = fd;
   owns_ = owns;
   seekable_ = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode);
@@ -48,12 +56,40 @@ QKRESULT QKFileStream::Attach(int fd, bool owns) {
   return 0;
 }
 
-std::int64_t QKFileStream::GetSize() {
-  if (fd_ < 0) return kBadArgument;
-  if (!seekable_) return pos_;
+QKRESULT QKFileStream::Flush() {
+  if (pending_ == 0) return 0;
+  std::uint32_t n = pending_;
+  pending_ = 0;
+  std::int64_t r = WriteThrough(buffer_.get(), n, buffer_start_);
+  return r < 0 ? QKIOResultCode(r) : 0;
+}
+
+std::int64_t QKFileStream::WriteThrough(const void* buffer, std::uint32_t count, std::int64_t at) {
+  const auto* in = static_cast<const char*>(buffer);
+  std::uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = seekable_ ? ::pwrite(fd_, in + done, count - done, at + done) : ::write(fd_, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kIoFailure;
+    done += static_cast<std::uint32_t>(n);
+  }
+  return count;
+}
+
+std::int64_t QKFileStream::FileSize() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return kIoFailure;
   return st.st_size;
+}
+
+std::int64_t QKFileStream::GetSize() {
+  if (fd_ < 0) return kBadArgument;
+  if (!seekable_) return pos_;
+  std::int64_t size = FileSize();
+  if (size < 0) return size;
+  // Bytes still in the write buffer count as written.
+  std::int64_t buffered_end = buffer_start_ + pending_;
+  return pending_ && buffered_end > size ? buffered_end : size;
 }
 
 std::int64_t QKFileStream::Seek(std::int32_t mode, std::int64_t position) {
@@ -66,19 +102,41 @@ std::int64_t QKFileStream::Seek(std::int32_t mode, std::int64_t position) {
 std::int64_t QKFileStream::Read(void* buffer, std::uint32_t count) {
   if (fd_ < 0) return kBadArgument;
   if (!seekable_) return kUnsupported;
-  std::int64_t size = GetSize();
+  if (QKRESULT failed = Flush()) return QKIOFailure(failed);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+
+  // Served whole from the cache: the common case for small reads.
+  if (pos_ >= buffer_start_ && pos_ + count <= buffer_start_ + cached_) {
+    if (count) std::memcpy(out, buffer_.get() + (pos_ - buffer_start_), count);
+    pos_ += count;
+    return count;
+  }
+  std::int64_t size = FileSize();
   if (size < 0) return size;
   std::int64_t available = pos_ < size ? size - pos_ : 0;
   if (count > available) return QKIOFailure(qk_runtime::kEndOfData, static_cast<std::uint32_t>(available));
-  auto* out = static_cast<char*>(buffer);
+
+  // Large reads go straight to the caller; small ones refill the cache first.
+  std::uint8_t* target = out;
+  std::uint32_t wanted = count;
+  if (count < kBufferSize) {
+    target = buffer_.get();
+    wanted = static_cast<std::uint32_t>(available < kBufferSize ? available : kBufferSize);
+    cached_ = 0;
+  }
   std::uint32_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(fd_, out + done, count - done, pos_ + done);
+  while (done < wanted) {
+    ssize_t n = ::pread(fd_, target + done, wanted - done, pos_ + done);
     if (n < 0 && errno == EINTR) continue;
-    // The file shrank under us: report what was there as end of data.
-    if (n == 0) return QKIOFailure(qk_runtime::kEndOfData, done);
     if (n < 0) return kIoFailure;
+    if (n == 0) break;  // the file shrank under us
     done += static_cast<std::uint32_t>(n);
+  }
+  if (done < count) return QKIOFailure(qk_runtime::kEndOfData, done);
+  if (target != out) {
+    buffer_start_ = pos_;
+    cached_ = done;
+    std::memcpy(out, target, count);
   }
   pos_ += count;
   return count;
@@ -86,15 +144,23 @@ std::int64_t QKFileStream::Read(void* buffer, std::uint32_t count) {
 
 std::int64_t QKFileStream::Write(const void* buffer, std::uint32_t count) {
   if (fd_ < 0) return kBadArgument;
-  const auto* in = static_cast<const char*>(buffer);
-  std::uint32_t done = 0;
-  while (done < count) {
-    ssize_t n = seekable_ ? ::pwrite(fd_, in + done, count - done, pos_ + done)
-                          : ::write(fd_, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kIoFailure;
-    done += static_cast<std::uint32_t>(n);
+  if (count == 0) return 0;
+  cached_ = 0;  // the cache may no longer match the file
+  const bool continues = pending_ > 0 && pos_ == buffer_start_ + pending_;
+  if (!continues)
+    if (QKRESULT failed = Flush()) return QKIOFailure(failed);
+  if (pending_ + static_cast<std::uint64_t>(count) > kBufferSize) {
+    if (QKRESULT failed = Flush()) return QKIOFailure(failed);
+    if (count >= kBufferSize) {
+      std::int64_t r = WriteThrough(buffer, count, pos_);
+      if (r < 0) return r;
+      pos_ += count;
+      return count;
+    }
   }
+  if (pending_ == 0) buffer_start_ = pos_;
+  std::memcpy(buffer_.get() + pending_, buffer, count);
+  pending_ += count;
   pos_ += count;
   return count;
 }
@@ -102,5 +168,7 @@ std::int64_t QKFileStream::Write(const void* buffer, std::uint32_t count) {
 std::int64_t QKFileStream::SetSize(std::int64_t size) {
   if (fd_ < 0 || size < 0) return kBadArgument;
   if (!seekable_) return kUnsupported;
+  if (QKRESULT failed = Flush()) return QKIOFailure(failed);
+  cached_ = 0;
   return ::ftruncate(fd_, size) == 0 ? size : kIoFailure;
 }

@@ -16,7 +16,10 @@ for p in clang libclang-rt-14-dev; do
   fi
 done
 
+# The library is instrumented for coverage too (fuzzer-no-link); only the
+# targets link libFuzzer's main.
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DPDFCODECS_SANITIZE=ON -DPDFCODECS_BUILD_FUZZERS=ON -DPDFCODECS_BUILD_TESTS=OFF \
   -DPDFCODECS_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 #include "pdfcodecs/platform/file_stream.h"
 #include "pdfcodecs/platform/memory_reader.h"
@@ -102,15 +103,19 @@ TEST(Streams, FileStreamReadsWritesAndTruncates) {
 TEST(Streams, FileStreamOverAPipeOnlyWritesForward) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  QKFileStream writer, reader;
+  QKFileStream reader, writer;  // the writer goes first, while the pipe is open
+  ASSERT_EQ(reader.Attach(fds[0], false), 0);
   ASSERT_EQ(writer.Attach(fds[1], true), 0);
-  ASSERT_EQ(reader.Attach(fds[0], true), 0);
   EXPECT_FALSE(writer.IsSeekable());
   ASSERT_EQ(writer.Write("abc", 3), 3);
   EXPECT_EQ(writer.Seek(0, 3), 3);  // staying put is allowed
   EXPECT_LT(writer.Seek(0, 0), 0);
-  char buffer[3];
+  ASSERT_EQ(writer.Flush(), 0);
+  char buffer[4] = {};
   EXPECT_EQ(QKIOResultCode(reader.Read(buffer, 3)), qk_runtime::kNotSupported);
+  ASSERT_EQ(::read(fds[0], buffer, 3), 3);
+  EXPECT_STREQ(buffer, "abc");
+  ::close(fds[0]);
 }
 
 TEST(Streams, DestroysThroughTheBaseClass) {
@@ -119,6 +124,51 @@ TEST(Streams, DestroysThroughTheBaseClass) {
   static_cast<DSizedMemoryBlock*>(stream)->Create(0, 100);
   delete stream;
   EXPECT_EQ(mk_testing::LiveBlocks(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The file stream's cache and write buffer must be invisible: a mix of small
+// and large reads, writes and seeks gives the same bytes as plain memory.
+TEST(Streams, FileStreamBufferingIsInvisible) {
+  auto path = std::filesystem::temp_directory_path() / ("qkbuf-" + std::to_string(::getpid()));
+  QKFileStream file;
+  ASSERT_EQ(file.Open(path.c_str(), QKFileStream::Mode::kReadWrite), 0);
+  DSizedMemoryBlock model;
+  ASSERT_EQ(model.Create(0, 0), 0);
+
+  std::vector<std::uint8_t> chunk(300000);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 7);
+  struct Step {
+    std::int64_t seek;  // -1: stay
+    std::uint32_t write, read;
+  };
+  const Step steps[] = {{-1, 1, 0}, {-1, 3, 0}, {-1, 70000, 0}, {10, 0, 5}, {-1, 2, 0}, {0, 0, 70010},
+                        {5, 0, 1},  {-1, 0, 1}, {65530, 0, 20}, {-1, 100, 0}, {0, 0, 65650}, {70005, 131072, 0},
+                        {0, 0, 201077}};
+  for (const auto& step : steps) {
+    if (step.seek >= 0) {
+      ASSERT_EQ(file.Seek(0, step.seek), model.Seek(0, step.seek));
+    }
+    if (step.write) {
+      ASSERT_EQ(file.Write(chunk.data() + step.seek + 1, step.write), model.Write(chunk.data() + step.seek + 1, step.write));
+    }
+    if (step.read) {
+      std::vector<std::uint8_t> a(step.read), b(step.read);
+      ASSERT_EQ(file.Read(a.data(), step.read), model.Read(b.data(), step.read));
+      EXPECT_EQ(a, b);
+    }
+    ASSERT_EQ(file.GetSize(), model.GetSize());
+    ASSERT_EQ(file.GetPos(), model.GetPos());
+  }
+  char c;
+  EXPECT_EQ(QKIOResultCode(file.Read(&c, 1)), qk_runtime::kEndOfData);
+  EXPECT_EQ(file.Flush(), 0);
+  file.Close();
+  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), model.GetSize());
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ int RunFilter(const Invocation& inv) {
   FilterCall call{inv, &input, inv.command == "info" ? nullptr : &output, stdout, offset,
                   static_cast<std::uint64_t>(length)};
   QKRESULT result = handler(call);
+  // What the filter wrote before a failure is kept, so flush either way.
+  QKRESULT flushed = output.IsOpen() ? output.Flush() : 0;
+  if (result >= 0 && flushed < 0) result = flushed;
   if (result < 0) {
     std::fprintf(stderr, "pdfcodec: 0x%08" PRIx32 " %s\n", static_cast<std::uint32_t>(result),
                  pdfcodecs::DescribeResult(result));
