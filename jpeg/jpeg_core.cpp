@@ -215,11 +215,9 @@ QKRESULT JPEG_Core::GetStreamInfo(QKIO*, std::uint32_t& width, std::uint32_t& he
 
 QKRESULT JPEG_Core::StartDecoding(JPEG_COLOR_SPACE out_space, RowOrder order) {
   jpeg::OutputShape shape;
-  if (!engine_->StartDecompress(out_space, &shape)) return rc::kJpegFailure;
+  if (!engine_->StartDecompress(out_space, order == RowOrder::kBgr, &shape)) return rc::kJpegFailure;
   const std::uint32_t bytes = shape.width * shape.components;  // both bounded by libjpeg
-  if ((order == RowOrder::kBgr && shape.components != 3) ||
-      (order == RowOrder::kRgbFromCmyk && shape.components != 4))
-    order = RowOrder::kAsDecoded;
+  if (order == RowOrder::kRgbFromCmyk && shape.components != 4) order = RowOrder::kAsDecoded;
   MKfree(byte_row_);
   byte_row_ = static_cast<unsigned char*>(MKallocI(std::max<std::uint32_t>(bytes, 1), 0xFF));
   if (!byte_row_) return rc::kOutOfMemory;
@@ -232,7 +230,7 @@ QKRESULT JPEG_Core::StartDecoding(JPEG_COLOR_SPACE out_space, RowOrder order) {
 // Delivers up to row_budget rows; *complete when the image has no rows left.
 QKRESULT JPEG_Core::DecodeRows(std::uint32_t row_budget, bool* complete) {
   *complete = false;
-  const std::uint32_t pixels = row_bytes_ / 3;  // for the two rewrites, both 3 bytes a pixel out
+  const std::uint32_t pixels = row_bytes_ / 3;  // CMYK to RGB: 3 bytes a pixel out
   for (;;) {
     if (!engine_->RowsRemain()) {
       *complete = true;
@@ -240,7 +238,6 @@ QKRESULT JPEG_Core::DecodeRows(std::uint32_t row_budget, bool* complete) {
     }
     if (row_budget == 0) return 0;
     if (!engine_->ReadRow(byte_row_)) return rc::kJpegFailure;
-    if (row_order_ == RowOrder::kBgr) jpeg::SwapRedAndBlue(byte_row_, pixels);
     if (row_order_ == RowOrder::kRgbFromCmyk) jpeg::CmykToRgb(byte_row_, pixels);
     try {
       DecoderGetData(byte_row_, row_bytes_);

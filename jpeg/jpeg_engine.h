@@ -41,7 +41,8 @@ class JpegEngine : public MKAllocated {
   // (through JPEG_Core::d_src_init_src); no data are read yet.
   virtual bool OpenDecompressor() = 0;
   virtual HeaderResult ReadHeader(bool require_image, JpegHeader* header) = 0;
-  virtual bool StartDecompress(JPEG_COLOR_SPACE out_space, OutputShape* shape) = 0;
+  // blue_first with RGB output: each pixel as B, G, R.
+  virtual bool StartDecompress(JPEG_COLOR_SPACE out_space, bool blue_first, OutputShape* shape) = 0;
   virtual bool RowsRemain() const = 0;
   // Reads one scanline into bytes (shape.width * shape.components), a byte
   // per sample (12-bit samples: their high 8 bits).

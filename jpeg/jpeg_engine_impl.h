@@ -120,9 +120,11 @@ class Engine final : public JpegEngine {
     return HeaderResult::kImage;
   }
 
-  bool StartDecompress(JPEG_COLOR_SPACE out_space, OutputShape* shape) override {
+  bool StartDecompress(JPEG_COLOR_SPACE out_space, bool blue_first, OutputShape* shape) override {
     if (!Guarded([&] {
-          d_.out_color_space = static_cast<J_COLOR_SPACE>(out_space);
+          // libjpeg-turbo writes B, G, R itself, in its fast colour converters.
+          d_.out_color_space = blue_first && out_space == JPEG_CS_RGB ? JCS_EXT_BGR
+                                                                      : static_cast<J_COLOR_SPACE>(out_space);
           jpeg_start_decompress(&d_);
         }))
       return false;

@@ -1,12 +1,6 @@
 #include "jpeg/pixel_rows.h"
 
-#include <utility>
-
 namespace pdfcodecs::jpeg {
-
-void SwapRedAndBlue(unsigned char* row, std::uint32_t pixels) {
-  for (std::uint32_t i = 0; i < pixels; ++i, row += 3) std::swap(row[0], row[2]);
-}
 
 void CmykToRgb(unsigned char* row, std::uint32_t pixels) {
   const unsigned char* in = row;
