@@ -38,10 +38,16 @@ struct ErrorManager {
   std::jmp_buf* jump;
 };
 
+// The source reads 4096-byte blocks but hands the library up to this many
+// at once: libjpeg-turbo's fast Huffman decoder runs only while at least
+// 512 bytes are buffered, so a buffer of one block would put an eighth of
+// the data on the slow path.
+constexpr std::uint32_t kSourceBlocks = 16;
+
 struct SourceManager {
   jpeg_source_mgr pub;
   Engine* self;
-  JOCTET buffer[kIoBlock];
+  JOCTET buffer[kIoBlock * kSourceBlocks];
 };
 
 struct DestinationManager {
@@ -277,9 +283,17 @@ class Engine final : public JpegEngine {
 
   static boolean FillInputBuffer(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<SourceManager*>(cinfo->src);
+    JPEG_Core* owner = src->self->owner_;
     const unsigned char* data = nullptr;
-    const std::uint32_t count =
-        EngineAccess::NextInput(src->self->owner_, src->buffer, kIoBlock, &data);
+    std::uint32_t count = EngineAccess::NextInput(owner, src->buffer, kIoBlock, &data);
+    if (data == src->buffer) {
+      // Whole blocks came: take more while they keep coming whole.
+      const unsigned char* more = nullptr;
+      for (std::uint32_t got = count; got == kIoBlock && count < sizeof src->buffer; count += got) {
+        got = EngineAccess::NextInput(owner, src->buffer + count, kIoBlock, &more);
+        if (more != src->buffer + count) break;  // cannot happen once read-ahead bytes are used
+      }
+    }
     if (count == 0) {
       // The data ran out: an end-of-image marker lets the library finish
       // the image from what it has.
