@@ -2,6 +2,8 @@
 
 #include <jpeglib.h>
 
+#include <utility>
+
 #include "libjpeg_reference.h"
 #include "memory_core.h"
 #include "pdfcodecs/result_codes.h"
@@ -13,16 +15,23 @@ using jpegtest::Bytes;
 using jpegtest::MemoryCore;
 namespace rc = pdfcodecs::rc;
 
-const char* const kSharedFiles[] = {"grayscale_mcu", "odd-restart", "rgb24", "successive_approximation"};
+// Each file and libjpeg's decode of it (the 12-bit one: its high 8 bits).
+const std::pair<const char*, const char*> kSharedFiles[] = {
+    {"grayscale_mcu.jpg", "grayscale_mcu.djpeg.pnm"},
+    {"odd-restart.jpg", "odd-restart.djpeg.pnm"},
+    {"rgb24.jpg", "rgb24.djpeg.pnm"},
+    {"successive_approximation.jpg", "successive_approximation.djpeg.pnm"},
+    {"12-bit.jpg", "12-bit.expected8.ppm"},
+};
 
 // The shared files through Decode(1, ...), which gives grey and R, G, B:
 // whole, with the input in small pieces, and one row per call.
 TEST(JpegCore, SharedFilesDecodeLikeLibjpeg) {
   REQUIRE_SHARED_TESTDATA();
   const auto dir = testsupport::SharedTestData() / "jpeg";
-  for (const char* name : kSharedFiles) {
-    const Bytes jpeg = testsupport::ReadFile(dir / (std::string(name) + ".jpg"));
-    const auto expected = jpegtest::ReadPnm(dir / (std::string(name) + ".djpeg.pnm"));
+  for (const auto& [name, expected_name] : kSharedFiles) {
+    const Bytes jpeg = testsupport::ReadFile(dir / name);
+    const auto expected = jpegtest::ReadPnm(dir / expected_name);
     ASSERT_TRUE(expected.ok) << name;
     for (std::uint32_t piece : {0xFFFFFFFFu, 1u, 13u}) {
       MemoryCore core(jpeg, piece);
