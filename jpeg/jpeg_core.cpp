@@ -1,6 +1,7 @@
 #include "pdfcodecs/jpeg/jpeg_core.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "jpeg/frame_precision_scan.h"
 #include "jpeg/jpeg_engine.h"
@@ -31,7 +32,6 @@ namespace pdfcodecs::jpeg {
 
 std::uint32_t EngineAccess::NextInput(JPEG_Core* owner, unsigned char* buffer,
                                       std::uint32_t capacity, const unsigned char** data) {
-  owner->input_touched_ = true;
   if (owner->lookahead_pos_ < owner->lookahead_size_) {
     *data = owner->lookahead_ + owner->lookahead_pos_;
     const std::uint32_t count = owner->lookahead_size_ - owner->lookahead_pos_;
@@ -113,7 +113,6 @@ void JPEG_Core::DropEngine() {
   MKfree(lookahead_);
   lookahead_ = nullptr;
   lookahead_size_ = lookahead_pos_ = lookahead_capacity_ = 0;
-  input_touched_ = false;
   tables_read_ = false;
   tables_written_ = false;
   state_ = DecodeState::kIdle;
@@ -337,23 +336,44 @@ QKRESULT JPEG_Core::ReadCommonTables() {
   return rc::kDone;
 }
 
+// Before each abbreviated image the frame header ahead picks the library
+// build; when it changes, the tables read so far move to the other build.
+QKRESULT JPEG_Core::ChooseChunkEngine() {
+  // What was read but not parsed yet, the library's buffer first, then any
+  // read-ahead it has not asked for, starts the new read-ahead.
+  const unsigned char* held = nullptr;
+  const std::uint32_t held_count = engine_->TakeUnreadInput(&held);
+  const std::uint32_t pending = lookahead_size_ - lookahead_pos_;
+  unsigned char* fresh = nullptr;
+  if (held_count + pending > 0) {
+    fresh = static_cast<unsigned char*>(MKallocI(held_count + pending, 0xFF));
+    if (!fresh) return rc::kOutOfMemory;
+    if (held_count) std::memcpy(fresh, held, held_count);
+    if (pending) std::memcpy(fresh + held_count, lookahead_ + lookahead_pos_, pending);
+  }
+  MKfree(lookahead_);
+  lookahead_ = fresh;
+  lookahead_size_ = lookahead_capacity_ = held_count + pending;
+  lookahead_pos_ = 0;
+
+  std::uint32_t precision = engine_->Bits();
+  if (QKRESULT failed = ReadAhead(&precision)) return failed;
+  if (EngineBitsFor(precision) == engine_->Bits()) return 0;
+  jpeg::JpegTables tables;
+  engine_->ExportTables(&tables);
+  if (QKRESULT failed = CreateEngine(precision)) return failed;
+  if (!engine_->OpenDecompressor() || !engine_->ImportTables(tables)) return rc::kOutOfMemory;
+  return 0;
+}
+
 QKRESULT JPEG_Core::DecodeChunck(std::uint32_t, std::uint32_t) {
   if (!tables_read_) {
     const QKRESULT prepared = ReadCommonTables();
     if (prepared != rc::kDone) return prepared;
   }
-  if (!input_touched_ && lookahead_size_ == 0) {
-    // Nothing read yet: the stream's frame header picks the library build.
-    std::uint32_t precision = bits_;
-    QKRESULT failed = ReadAhead(&precision);
-    if (!failed && EngineBitsFor(precision) != engine_->Bits()) {
-      failed = CreateEngine(precision);
-      if (!failed && !engine_->OpenDecompressor()) failed = rc::kOutOfMemory;
-    }
-    if (failed) {
-      DropEngine();
-      return failed;
-    }
+  if (QKRESULT failed = ChooseChunkEngine()) {
+    DropEngine();
+    return failed;
   }
   JpegHeader header;
   HeaderResult result;

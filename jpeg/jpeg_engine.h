@@ -29,6 +29,20 @@ struct OutputShape {
 
 enum class HeaderResult { kImage, kTablesOnly, kFailed };
 
+// The quantisation and Huffman tables a decompressor holds, to carry them
+// from one library build to the other between abbreviated images.
+struct JpegTables {
+  static constexpr int kSlots = 4;
+  bool has_quant[kSlots] = {};
+  std::uint16_t quant[kSlots][64] = {};
+  bool has_dc[kSlots] = {};
+  bool has_ac[kSlots] = {};
+  std::uint8_t dc_bits[kSlots][17] = {};
+  std::uint8_t dc_values[kSlots][256] = {};
+  std::uint8_t ac_bits[kSlots][17] = {};
+  std::uint8_t ac_values[kSlots][256] = {};
+};
+
 // Block size of the source and destination managers.
 inline constexpr std::uint32_t kIoBlock = 4096;
 
@@ -50,6 +64,11 @@ class JpegEngine : public MKAllocated {
   // Ends the image but keeps the decompressor and its tables.
   virtual bool FinishDecompress() = 0;
   virtual void InstallSource(jpeg_decompress_struct* cinfo) = 0;
+  // The bytes the library has buffered but not parsed yet; the library
+  // forgets them and asks its source again when it needs more.
+  virtual std::uint32_t TakeUnreadInput(const unsigned char** data) = 0;
+  virtual void ExportTables(JpegTables* tables) const = 0;
+  virtual bool ImportTables(const JpegTables& tables) = 0;
 
   // Compression: Open creates the compressor with the destination and the
   // image parameters, defaults and quality (baseline tables).

@@ -171,6 +171,41 @@ class Engine final : public JpegEngine {
     src->bytes_in_buffer = 0;
   }
 
+  std::uint32_t TakeUnreadInput(const unsigned char** data) override {
+    jpeg_source_mgr* src = d_.src;
+    if (!src || src->bytes_in_buffer == 0 || src->next_input_byte == kEndOfImage) return 0;
+    *data = src->next_input_byte;
+    const auto count = static_cast<std::uint32_t>(src->bytes_in_buffer);
+    src->next_input_byte = nullptr;
+    src->bytes_in_buffer = 0;
+    return count;
+  }
+
+  void ExportTables(JpegTables* tables) const override {
+    for (int i = 0; i < JpegTables::kSlots; ++i) {
+      if (const JQUANT_TBL* q = d_.quant_tbl_ptrs[i]) {
+        tables->has_quant[i] = true;
+        std::memcpy(tables->quant[i], q->quantval, sizeof tables->quant[i]);
+      }
+      ExportHuffman(d_.dc_huff_tbl_ptrs[i], &tables->has_dc[i], tables->dc_bits[i], tables->dc_values[i]);
+      ExportHuffman(d_.ac_huff_tbl_ptrs[i], &tables->has_ac[i], tables->ac_bits[i], tables->ac_values[i]);
+    }
+  }
+
+  bool ImportTables(const JpegTables& tables) override {
+    auto* common = reinterpret_cast<j_common_ptr>(&d_);
+    return Guarded([&] {
+      for (int i = 0; i < JpegTables::kSlots; ++i) {
+        if (tables.has_quant[i]) {
+          if (!d_.quant_tbl_ptrs[i]) d_.quant_tbl_ptrs[i] = jpeg_alloc_quant_table(common);
+          std::memcpy(d_.quant_tbl_ptrs[i]->quantval, tables.quant[i], sizeof tables.quant[i]);
+        }
+        ImportHuffman(common, tables.has_dc[i], tables.dc_bits[i], tables.dc_values[i], &d_.dc_huff_tbl_ptrs[i]);
+        ImportHuffman(common, tables.has_ac[i], tables.ac_bits[i], tables.ac_values[i], &d_.ac_huff_tbl_ptrs[i]);
+      }
+    });
+  }
+
   bool OpenCompressor(std::uint32_t color, std::uint32_t width, std::uint32_t height,
                       unsigned char quality) override {
     if (!Guarded([&] {
@@ -246,6 +281,25 @@ class Engine final : public JpegEngine {
     if (!samples_) return false;
 #endif
     return true;
+  }
+
+  static_assert(JpegTables::kSlots == NUM_QUANT_TBLS && JpegTables::kSlots == NUM_HUFF_TBLS);
+  static_assert(sizeof(JQUANT_TBL::quantval) == sizeof(JpegTables::quant[0]));
+  static_assert(sizeof(JHUFF_TBL::bits) == 17 && sizeof(JHUFF_TBL::huffval) == 256);
+
+  static void ExportHuffman(const JHUFF_TBL* table, bool* present, std::uint8_t* bits, std::uint8_t* values) {
+    if (!table) return;
+    *present = true;
+    std::memcpy(bits, table->bits, sizeof table->bits);
+    std::memcpy(values, table->huffval, sizeof table->huffval);
+  }
+
+  static void ImportHuffman(j_common_ptr cinfo, bool present, const std::uint8_t* bits,
+                            const std::uint8_t* values, JHUFF_TBL** slot) {
+    if (!present) return;
+    if (!*slot) *slot = jpeg_alloc_huff_table(cinfo);
+    std::memcpy((*slot)->bits, bits, sizeof (*slot)->bits);
+    std::memcpy((*slot)->huffval, values, sizeof (*slot)->huffval);
   }
 
   // A source or destination manager from the permanent pool: it lives as

@@ -251,6 +251,57 @@ TEST(JpegCore, AbbreviatedStreamsRoundTrip) {
   }
 }
 
+// One source, images of both precisions: each chunk's frame header picks
+// the library build, and tables read earlier travel along.
+TEST(JpegCore, AbbreviatedStreamsSwitchPrecision) {
+  const int w = 40, h = 24;
+  struct Part {
+    Bytes tables, data, expected;
+  };
+  auto make = [&](std::uint32_t bits, unsigned seed) {
+    const Bytes pixels = jpegtest::TestPicture(w, h, 3, seed);
+    MemoryCore writer(pixels);
+    writer.SetBits(bits);
+    Part part;
+    EXPECT_EQ(writer.EncodeTables(1, w, h, 70), pdfcodecs::rc::kDone);
+    part.tables = writer.output;
+    writer.output.clear();
+    EXPECT_EQ(writer.EncodeData(), pdfcodecs::rc::kDone);
+    part.data = writer.output;
+    MemoryCore whole(pixels);
+    whole.SetBits(bits);
+    EXPECT_EQ(whole.Encode(1, w, h, 70), pdfcodecs::rc::kDone);
+    MemoryCore decoded(whole.output);
+    EXPECT_EQ(decoded.Decode(1, 0xFFFFFFFFu), pdfcodecs::rc::kDone);
+    part.expected = decoded.output;
+    return part;
+  };
+  const Part eight = make(8, 3), twelve = make(12, 4), eight_again = make(8, 5);
+  // 8-bit tables and image; 12-bit image data whose tables came first in
+  // the other build; 8-bit data reusing the first tables.
+  Bytes stream;
+  for (const Bytes* piece : {&eight.tables, &eight.data, &twelve.tables, &twelve.data, &eight.tables,
+                             &eight_again.data})
+    stream.insert(stream.end(), piece->begin(), piece->end());
+  for (std::uint32_t piece : {0xFFFFFFFFu, 7u}) {
+    MemoryCore reader(stream, piece);
+    ASSERT_EQ(reader.ReadCommonTables(), rc::kDone);
+    for (const Part* part : {&eight, &twelve, &eight_again}) {
+      reader.output.clear();
+      EXPECT_EQ(reader.DecodeChunck(0, 0), rc::kDone) << piece;
+      EXPECT_EQ(reader.output, part->expected) << piece;
+    }
+  }
+  // Tables carried to the other build: 12-bit image data that relies on
+  // quantisation tables read in the 8-bit one (the same values at the same
+  // quality; 12-bit data carry their own optimised Huffman tables).
+  Bytes carried = eight.tables;
+  carried.insert(carried.end(), twelve.data.begin(), twelve.data.end());
+  MemoryCore reader(carried);
+  EXPECT_EQ(reader.DecodeChunck(0, 0), rc::kDone);
+  EXPECT_EQ(reader.output, twelve.expected);
+}
+
 TEST(JpegCore, CopyStartsIdle) {
   const Bytes jpeg = jpegtest::LibjpegEncode(jpegtest::TestPicture(16, 16, 1), 16, 16, 1, JCS_GRAYSCALE);
   MemoryCore core(jpeg);

@@ -96,6 +96,7 @@ class PDFCODECS_API JPEG_Core : public MKAllocated {
   QKRESULT ReadAhead(std::uint32_t* precision);
   QKRESULT CreateEngine(std::uint32_t bits);
   QKRESULT OpenDecoder();
+  QKRESULT ChooseChunkEngine();
   void DropEngine();
   void TakeHeader(const pdfcodecs::jpeg::JpegHeader& header);
   QKRESULT StartDecoding(JPEG_COLOR_SPACE out_space, RowOrder order);
@@ -124,7 +125,6 @@ class PDFCODECS_API JPEG_Core : public MKAllocated {
   JPEG_COLOR_SPACE space_ = JPEG_CS_UNKNOWN;
   std::uint32_t bits_ = 8;
   bool tables_read_ = false;
-  bool input_touched_ = false;  // the current decompressor has asked for data
   DecodeState state_ = DecodeState::kIdle;
   std::uint32_t encode_row_length_ = 0;
   std::uint32_t encode_height_ = 0;
