@@ -292,12 +292,15 @@ TEST(JpegCore, AbbreviatedStreamsSwitchPrecision) {
       EXPECT_EQ(reader.output, part->expected) << piece;
     }
   }
-  // Tables carried to the other build: 12-bit image data that relies on
-  // quantisation tables read in the 8-bit one (the same values at the same
-  // quality; 12-bit data carry their own optimised Huffman tables).
+  // Tables carried to the other build: after an 8-bit image, 12-bit image
+  // data that rely on the tables the 8-bit build read (the same values at
+  // the same quality).
   Bytes carried = eight.tables;
+  carried.insert(carried.end(), eight.data.begin(), eight.data.end());
   carried.insert(carried.end(), twelve.data.begin(), twelve.data.end());
   MemoryCore reader(carried);
+  EXPECT_EQ(reader.DecodeChunck(0, 0), rc::kDone);
+  reader.output.clear();
   EXPECT_EQ(reader.DecodeChunck(0, 0), rc::kDone);
   EXPECT_EQ(reader.output, twelve.expected);
 }
