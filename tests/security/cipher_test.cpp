@@ -159,6 +159,15 @@ TEST(Aes, Sp80038aCbcInOneCallInBlocksAndInPlace) {
     aes.CBC_Decrypt(out.data(), back.data(), 4);
     EXPECT_EQ(back, plain);
 
+    // ECB over several blocks equals block by block.
+    Bytes ecb(64), single(64);
+    aes.Encrypt(plain.data(), ecb.data(), 4);
+    for (int b = 0; b < 4; ++b) aes.Encrypt(plain.data() + 16 * b, single.data() + 16 * b, 1);
+    EXPECT_EQ(ecb, single);
+    aes.Decrypt(ecb.data(), ecb.data(), 3);
+    aes.Decrypt(ecb.data() + 48, ecb.data() + 48, 1);
+    EXPECT_EQ(ecb, plain);
+
     Bytes in_place = out;
     aes.Set_CBC_Vector(iv.data());
     aes.CBC_Decrypt(in_place.data(), in_place.data(), 1);
