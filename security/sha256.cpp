@@ -54,30 +54,55 @@ void SHA256::Finish(unsigned char* digest) {
   for (int k = 0; k < 8; ++k) StoreBigEndian32(digest + 4 * k, state_[k]);
 }
 
-// FIPS 180-4, 6.2.2, with the message schedule as a rolling window of 16 words.
+namespace {
+
+// One round of FIPS 180-4, 6.2.2 step 3, written so that the eight working
+// variables rotate by renaming instead of moving: the caller passes them
+// shifted by one position each round.
+[[gnu::always_inline]] inline void Round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t& d,
+                                         std::uint32_t e, std::uint32_t f, std::uint32_t g, std::uint32_t& h,
+                                         std::uint32_t k_plus_w) {
+  const std::uint32_t t1 = h + (Rotr32(e, 6) ^ Rotr32(e, 11) ^ Rotr32(e, 25)) + ((e & f) ^ (~e & g)) + k_plus_w;
+  const std::uint32_t t2 = (Rotr32(a, 2) ^ Rotr32(a, 13) ^ Rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+  d += t1;
+  h = t1 + t2;
+}
+
+// Message schedule word t >= 16, in a rolling window of 16 words.
+[[gnu::always_inline]] inline std::uint32_t Expand(std::uint32_t (&w)[16], int t) {
+  const std::uint32_t w15 = w[(t + 1) & 15], w2 = w[(t + 14) & 15];
+  const std::uint32_t s0 = Rotr32(w15, 7) ^ Rotr32(w15, 18) ^ (w15 >> 3);
+  const std::uint32_t s1 = Rotr32(w2, 17) ^ Rotr32(w2, 19) ^ (w2 >> 10);
+  return w[t & 15] += s0 + w[(t + 9) & 15] + s1;
+}
+
+}  // namespace
+
 void SHA256::Transform(const unsigned char* block) {
   std::uint32_t w[16];
   for (int t = 0; t < 16; ++t) w[t] = LoadBigEndian32(block + 4 * t);
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
   std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-  for (int t = 0; t < 64; ++t) {
-    if (t >= 16) {
-      const std::uint32_t w15 = w[(t + 1) & 15], w2 = w[(t + 14) & 15];
-      const std::uint32_t s0 = Rotr32(w15, 7) ^ Rotr32(w15, 18) ^ (w15 >> 3);
-      const std::uint32_t s1 = Rotr32(w2, 17) ^ Rotr32(w2, 19) ^ (w2 >> 10);
-      w[t & 15] += s0 + w[(t + 9) & 15] + s1;
-    }
-    const std::uint32_t t1 = h + (Rotr32(e, 6) ^ Rotr32(e, 11) ^ Rotr32(e, 25)) + ((e & f) ^ (~e & g)) +
-                             kRoundConstants[t] + w[t & 15];
-    const std::uint32_t t2 = (Rotr32(a, 2) ^ Rotr32(a, 13) ^ Rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
+  const std::uint32_t* k = kRoundConstants;
+  for (int t = 0; t < 16; t += 8) {
+    Round(a, b, c, d, e, f, g, h, k[t] + w[t]);
+    Round(h, a, b, c, d, e, f, g, k[t + 1] + w[t + 1]);
+    Round(g, h, a, b, c, d, e, f, k[t + 2] + w[t + 2]);
+    Round(f, g, h, a, b, c, d, e, k[t + 3] + w[t + 3]);
+    Round(e, f, g, h, a, b, c, d, k[t + 4] + w[t + 4]);
+    Round(d, e, f, g, h, a, b, c, k[t + 5] + w[t + 5]);
+    Round(c, d, e, f, g, h, a, b, k[t + 6] + w[t + 6]);
+    Round(b, c, d, e, f, g, h, a, k[t + 7] + w[t + 7]);
+  }
+  for (int t = 16; t < 64; t += 8) {
+    Round(a, b, c, d, e, f, g, h, k[t] + Expand(w, t));
+    Round(h, a, b, c, d, e, f, g, k[t + 1] + Expand(w, t + 1));
+    Round(g, h, a, b, c, d, e, f, k[t + 2] + Expand(w, t + 2));
+    Round(f, g, h, a, b, c, d, e, k[t + 3] + Expand(w, t + 3));
+    Round(e, f, g, h, a, b, c, d, k[t + 4] + Expand(w, t + 4));
+    Round(d, e, f, g, h, a, b, c, k[t + 5] + Expand(w, t + 5));
+    Round(c, d, e, f, g, h, a, b, k[t + 6] + Expand(w, t + 6));
+    Round(b, c, d, e, f, g, h, a, k[t + 7] + Expand(w, t + 7));
   }
   state_[0] += a;
   state_[1] += b;
