@@ -22,10 +22,14 @@ constexpr unsigned int kSalt = 8;
 constexpr unsigned int kOwnerUser = 48;  // O and U
 constexpr unsigned char kZeroVector[16] = {};
 
-// Fresh unpredictable material for the file key and salts. Without the OS
-// source we would produce guessable keys, so we refuse to go on.
-void RandomMaterial(unsigned char (&out)[32]) {
-  if (QKRandomBytes(out, sizeof out) != 0) std::abort();
+// Feeds 32 fresh bytes from the OS random source to a hash: the file key
+// and the salts must not be guessable, so without that source we stop.
+template <class Hash>
+void FeedRandom(Hash& hash) {
+  unsigned char random[32];
+  if (QKRandomBytes(random, sizeof random) != 0) std::abort();
+  hash.Update(random, sizeof random);
+  Wipe(random, sizeof random);
 }
 
 std::uint32_t PasswordLength(const char* password, std::uint32_t len) { return password ? len : 0; }
@@ -63,12 +67,19 @@ void PasswordHash(const char* password, std::uint32_t len, const unsigned char* 
   sha.Finish(out);
 }
 
-// AES-256-CBC with a zero vector over the 32-byte file key.
-void WrapFileKey(const unsigned char (&intermediate)[32], const unsigned char* fileKey, unsigned char* out) {
+// Writes the 32-byte validation hash in front of the salts in O or U, and
+// the file key wrapped (AES-256-CBC, zero vector) with the key salt's key.
+void WriteEntry(const char* password, std::uint32_t len, unsigned char* hash_and_salts, const unsigned char* u,
+                const unsigned char* fileKey, unsigned char* wrapped) {
+  unsigned char digest[32];
+  PasswordHash(password, len, hash_and_salts + kHash, u, digest);
+  std::memcpy(hash_and_salts, digest, kHash);
+  PasswordHash(password, len, hash_and_salts + kHash + kSalt, u, digest);
   AAE aes;
-  aes.SetKey(intermediate, 256);
+  aes.SetKey(digest, 256);
+  Wipe(digest, sizeof digest);
   aes.Set_CBC_Vector(kZeroVector);
-  aes.CBC_Encrypt(fileKey, out, 2);
+  aes.CBC_Encrypt(fileKey, wrapped, 2);
 }
 
 // Validation hash, then the key salt's key that unwraps the file key from
@@ -111,11 +122,9 @@ std::uint32_t PDF_CheckOwnerPassword_V5(PDF_CheckPasswordV5& params) {
 }  // namespace
 
 void PDF_GenerateEncryptParams_V5(PDF_GenerateEncryptParamsV5& params) {
-  unsigned char random[32];
-  RandomMaterial(random);
   SHA256 sha;
   FeedFields(sha, params);
-  sha.Update(random, sizeof random);
+  FeedRandom(sha);
   sha.Update(params.ownerPassword, PasswordLength(params.ownerPassword, params.ownerPasswordLen));
   sha.Update(params.userPassword, PasswordLength(params.userPassword, params.userPasswordLen));
   params.ownerPasswordLen = std::min(params.ownerPasswordLen, kMaxPassword);
@@ -135,40 +144,27 @@ void PDF_GenerateEncryptParams_V5(PDF_GenerateEncryptParamsV5& params) {
     aes.CBC_Encrypt(scrambled, scrambled, 2);
   }
   sha.Update(scrambled, sizeof scrambled);
-  RandomMaterial(random);
-  sha.Update(random, sizeof random);
+  Wipe(scrambled, sizeof scrambled);
+  FeedRandom(sha);
   unsigned char salts[32];
   sha.Finish(salts);
-  Wipe(scrambled, sizeof scrambled);
-  Wipe(random, sizeof random);
 
   unsigned char* O = params.O;
   unsigned char* U = params.U;
   std::memcpy(O + kHash, salts, 2 * kSalt);
   std::memcpy(U + kHash, salts + 2 * kSalt, 2 * kSalt);
 
-  unsigned char digest[32];
-  PasswordHash(params.userPassword, params.userPasswordLen, U + kHash, nullptr, digest);
-  std::memcpy(U, digest, kHash);
-  PasswordHash(params.userPassword, params.userPasswordLen, U + kHash + kSalt, nullptr, digest);
-  WrapFileKey(digest, params.fileKey, params.UE);
-
-  PasswordHash(params.ownerPassword, params.ownerPasswordLen, O + kHash, U, digest);
-  std::memcpy(O, digest, kHash);
-  PasswordHash(params.ownerPassword, params.ownerPasswordLen, O + kHash + kSalt, U, digest);
-  WrapFileKey(digest, params.fileKey, params.OE);
-  Wipe(digest, sizeof digest);
+  // The owner's entry covers all of U, so U comes first.
+  WriteEntry(params.userPassword, params.userPasswordLen, U, nullptr, params.fileKey, params.UE);
+  WriteEntry(params.ownerPassword, params.ownerPasswordLen, O, U, params.fileKey, params.OE);
 
   PDF_UpdatePerms_V5(params);
 }
 
 void PDF_UpdatePerms_V5(PDF_GenerateEncryptParamsV5& params) {
-  unsigned char random[32];
-  RandomMaterial(random);
   AAD md5;
   FeedFields(md5, params);
-  md5.Update(random, sizeof random);
-  Wipe(random, sizeof random);
+  FeedRandom(md5);
 
   unsigned char plain[16];
   security::StoreLittleEndian32(plain, params.P);
