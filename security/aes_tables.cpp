@@ -17,13 +17,6 @@ constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
   return product;
 }
 
-// The multiplicative inverse as a^254; 0 maps to 0 (FIPS-197 5.1.1).
-constexpr std::uint8_t Inverse(std::uint8_t a) {
-  std::uint8_t result = 1;
-  for (int k = 0; k < 254; ++k) result = Multiply(result, a);
-  return a ? result : 0;
-}
-
 constexpr std::uint8_t Rotl8(std::uint8_t b, int n) { return static_cast<std::uint8_t>((b << n) | (b >> (8 - n))); }
 
 constexpr std::uint32_t Column(std::uint8_t r0, std::uint8_t r1, std::uint8_t r2, std::uint8_t r3) {
@@ -31,9 +24,18 @@ constexpr std::uint32_t Column(std::uint8_t r0, std::uint8_t r1, std::uint8_t r2
 }
 
 constexpr Tables Build() {
+  // Powers and logarithms of the generator 3 give the multiplicative inverse
+  // cheaply: x^-1 = 3^(255 - log x); 0 maps to 0 (FIPS-197 5.1.1).
+  std::uint8_t power[255] = {}, log[256] = {};
+  std::uint8_t p = 1;
+  for (int k = 0; k < 255; ++k) {
+    power[k] = p;
+    log[p] = static_cast<std::uint8_t>(k);
+    p = Multiply(p, 3);
+  }
   Tables t{};
   for (int x = 0; x < 256; ++x) {
-    const std::uint8_t inv = Inverse(static_cast<std::uint8_t>(x));
+    const std::uint8_t inv = x == 0 ? 0 : power[(255 - log[x]) % 255];
     // The affine transformation with the constant 0x63.
     const std::uint8_t s = static_cast<std::uint8_t>(inv ^ Rotl8(inv, 1) ^ Rotl8(inv, 2) ^ Rotl8(inv, 3) ^
                                                      Rotl8(inv, 4) ^ 0x63);
