@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "hex.h"
+#include "pdfcodecs/platform/memory.h"
 #include "pdfcodecs/security/aes.h"
+#include "pdfcodecs/security/md5.h"
+#include "pdfcodecs/security/sha1.h"
 #include "pdfcodecs/security/rc4.h"
 
 namespace {
@@ -190,6 +193,20 @@ TEST(Aes, ZeroBlocksTouchNothingAndCopiesKeepWorking) {
   copy = aes;  // carries key and vector
   copy.CBC_Encrypt(plain.data(), out.data(), 1);
   EXPECT_EQ(ToHex(out), std::string(kCbcCases[0].cipher).substr(0, 32));
+}
+
+TEST(SecurityClasses, HeapObjectsLiveInRuntimeMemory) {
+  const std::int64_t before = mk_testing::LiveBlocks();
+  auto* md5 = new AAD;
+  auto* sha1 = new SHA1;
+  auto* rc4 = new AAC;
+  auto* aes = new AAE[2];
+  EXPECT_EQ(mk_testing::LiveBlocks(), before + 4);
+  delete md5;
+  delete sha1;
+  delete rc4;
+  delete[] aes;
+  EXPECT_EQ(mk_testing::LiveBlocks(), before);
 }
 
 }  // namespace
