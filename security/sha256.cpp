@@ -62,8 +62,8 @@ namespace {
 [[gnu::always_inline]] inline void Round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t& d,
                                          std::uint32_t e, std::uint32_t f, std::uint32_t g, std::uint32_t& h,
                                          std::uint32_t k_plus_w) {
-  const std::uint32_t t1 = h + (Rotr32(e, 6) ^ Rotr32(e, 11) ^ Rotr32(e, 25)) + ((e & f) ^ (~e & g)) + k_plus_w;
-  const std::uint32_t t2 = (Rotr32(a, 2) ^ Rotr32(a, 13) ^ Rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+  const std::uint32_t t1 = h + (Rotr32(e, 6) ^ Rotr32(e, 11) ^ Rotr32(e, 25)) + (g ^ (e & (f ^ g))) + k_plus_w;
+  const std::uint32_t t2 = (Rotr32(a, 2) ^ Rotr32(a, 13) ^ Rotr32(a, 22)) + ((a & b) ^ (c & (a ^ b)));
   d += t1;
   h = t1 + t2;
 }
@@ -94,6 +94,7 @@ void SHA256::Transform(const unsigned char* block) {
     Round(c, d, e, f, g, h, a, b, k[t + 6] + w[t + 6]);
     Round(b, c, d, e, f, g, h, a, k[t + 7] + w[t + 7]);
   }
+#pragma GCC unroll 6
   for (int t = 16; t < 64; t += 8) {
     Round(a, b, c, d, e, f, g, h, k[t] + Expand(w, t));
     Round(h, a, b, c, d, e, f, g, k[t + 1] + Expand(w, t + 1));
