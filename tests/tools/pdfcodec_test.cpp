@@ -7,26 +7,13 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "shell_run.h"
 #include "test_data.h"
 
 namespace {
 
-struct ShellRun {
-  int status;
-  std::string out;  // stdout, with stderr appended after a marker when asked
-};
-
-ShellRun Shell(const std::string& command) {
-  std::string line = "PDFCODEC='" PDFCODEC_BINARY "'; " + command;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string out;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  int status = ::pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using testsupport::Shell;
+using testsupport::ShellRun;
 
 TEST(Pdfcodec, HexEncodeOfTwoBytes) {
   ShellRun r = Shell("printf '\\001\\253' | $PDFCODEC encode AHx");

@@ -128,11 +128,12 @@ int RunFilter(const Invocation& inv) {
 int RunCli(const std::vector<std::string>& args) {
   try {
     Invocation inv = Invocation::Parse(args);
+    // Extra commands print their own --help.
+    for (const auto& extra : ExtraCommands())
+      if (inv.command == extra.name) return extra.run(inv);
     if (inv.help || inv.command == "help") return Help(inv);
     if (inv.command == "list") return List();
     if (inv.command == "decode" || inv.command == "encode" || inv.command == "info") return RunFilter(inv);
-    for (const auto& extra : ExtraCommands())
-      if (inv.command == extra.name) return extra.run(inv);
     return Usage("unknown command " + inv.command);
   } catch (const UsageError& e) {
     return Usage(e.what());
