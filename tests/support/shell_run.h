@@ -1,5 +1,5 @@
-// Runs a shell command line with $PDFCODEC set to the tool under test
-// (PDFCODEC_BINARY, defined by the test target) and collects its stdout.
+// Runs a shell command line with $PDFCODEC set to the tool under test, for
+// tests that use pdfcodec as a user would. Needs PDFCODEC_BINARY defined.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 namespace testsupport {
 
 struct ShellRun {
-  int status;
-  std::string out;  // stdout, with stderr appended after a marker when asked
+  int status;       // exit status, -1 when killed
+  std::string out;  // standard output (redirect stderr into it when needed)
 };
 
 inline ShellRun Shell(const std::string& command) {

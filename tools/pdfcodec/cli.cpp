@@ -24,6 +24,7 @@ const char kMainHelp[] =
     "  pdfcodec encode FILTER [OPTIONS] [INPUT [OUTPUT]]   encode data with a filter\n"
     "  pdfcodec info FILTER INPUT                          describe an encoded image\n"
     "  pdfcodec list                                       filters this build supports\n"
+    "%s"
     "  pdfcodec COMMAND --help                             help on one command\n"
     "\n"
     "FILTER is a PDF filter name or its abbreviation, in any case (FlateDecode, Fl).\n"
@@ -76,7 +77,11 @@ int Help(const Invocation& inv) {
   if (inv.command == "decode" || inv.command == "encode") std::printf(kCodecHelp, inv.command.c_str());
   else if (inv.command == "info") std::fputs(kInfoHelp, stdout);
   else if (inv.command == "list") std::fputs(kListHelp, stdout);
-  else std::fputs(kMainHelp, stdout);
+  else {
+    std::string extras;
+    for (const auto& extra : ExtraCommands()) extras += "  " + extra.synopsis + "\n";
+    std::printf(kMainHelp, extras.c_str());
+  }
   return kExitOk;
 }
 
@@ -128,11 +133,12 @@ int RunFilter(const Invocation& inv) {
 int RunCli(const std::vector<std::string>& args) {
   try {
     Invocation inv = Invocation::Parse(args);
+    // Extra commands print their own --help.
+    for (const auto& extra : ExtraCommands())
+      if (inv.command == extra.name) return extra.run(inv);
     if (inv.help || inv.command == "help") return Help(inv);
     if (inv.command == "list") return List();
     if (inv.command == "decode" || inv.command == "encode" || inv.command == "info") return RunFilter(inv);
-    for (const auto& extra : ExtraCommands())
-      if (inv.command == extra.name) return extra.run(inv);
     return Usage("unknown command " + inv.command);
   } catch (const UsageError& e) {
     return Usage(e.what());

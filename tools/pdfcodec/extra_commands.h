@@ -12,6 +12,7 @@ namespace pdfcodec {
 struct ExtraCommand {
   std::string name;
   int (*run)(const Invocation&);  // returns the exit status; throws UsageError
+  std::string synopsis;           // one line for the main help
 };
 
 const std::vector<ExtraCommand>& ExtraCommands();

@@ -1,0 +1,11 @@
+// Clearing key material in a way the compiler may not drop as a dead store.
+#pragma once
+
+#include <cstddef>
+#include <string.h>
+
+namespace security {
+
+inline void Wipe(void* p, std::size_t n) { ::explicit_bzero(p, n); }
+
+}  // namespace security
