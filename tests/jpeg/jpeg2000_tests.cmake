@@ -1,0 +1,2 @@
+pdfcodecs_test(jpeg2000_tests
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg2000_test.cpp)
