@@ -46,18 +46,19 @@ OPJ_SIZE_T WriteOutput(void* buffer, OPJ_SIZE_T count, void* user) {
 }
 
 // The output's own start is unknown to us, so moves are relative.
-OPJ_OFF_T SkipOutput(OPJ_OFF_T count, void* user) {
-  HookStreamState& s = State(user);
+bool MoveOutput(HookStreamState& s, std::int64_t count) {
   const std::int64_t target = static_cast<std::int64_t>(s.position) + count;
-  if (count < -kMaxHookOffset || count > kMaxHookOffset || target < 0) return -1;
-  if (s.codec->Output_Seek(static_cast<std::int32_t>(count), 1) != 0) return -1;
+  if (count < -kMaxHookOffset || count > kMaxHookOffset || target < 0) return false;
+  if (s.codec->Output_Seek(static_cast<std::int32_t>(count), 1) != 0) return false;
   s.position = static_cast<std::uint64_t>(target);
-  return count;
+  return true;
 }
 
+OPJ_OFF_T SkipOutput(OPJ_OFF_T count, void* user) { return MoveOutput(State(user), count) ? count : -1; }
+
 OPJ_BOOL SeekOutput(OPJ_OFF_T position, void* user) {
-  if (position < 0) return OPJ_FALSE;
-  return SkipOutput(position - static_cast<OPJ_OFF_T>(State(user).position), user) >= 0 ? OPJ_TRUE : OPJ_FALSE;
+  HookStreamState& s = State(user);
+  return position >= 0 && MoveOutput(s, position - static_cast<std::int64_t>(s.position)) ? OPJ_TRUE : OPJ_FALSE;
 }
 
 void Quiet(const char*, void*) {}
