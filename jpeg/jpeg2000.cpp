@@ -77,8 +77,7 @@ QKRESULT JPEG2000::Encode(JPEG2000_Fmt format, std::uint32_t width, std::uint32_
   if (bits_per_pixel != 1 && bits_per_pixel != 8 && bits_per_pixel != 24) return rc::kUnsupportedFormat;
   if ((components != 1 && components != 3) || (format != JPEG2000_FMT_JP2 && format != JPEG2000_FMT_CODESTREAM))
     return rc::kUnsupportedFormat;
-  // No image, or a target of nothing, cannot be coded.
-  if (width == 0 || height == 0 || rate == 0) return rc::kInvalidArgument;
+  if (width == 0 || height == 0) return rc::kInvalidArgument;  // no image to code
 
   HookStreamState state{this};
   OpjStream stream = MakeOutputStream(state);
@@ -113,10 +112,12 @@ QKRESULT JPEG2000::Encode(JPEG2000_Fmt format, std::uint32_t width, std::uint32_
   opj_set_default_encoder_parameters(&parameters);
   parameters.numresolution = static_cast<int>(ResolutionsFor(width, height));
   // One quality layer sized rate percent of the raw image: OpenJPEG takes
-  // that as a compression ratio over the raw size.
+  // that as a compression ratio over the raw size. Rate 0, a target of
+  // nothing, asks for no target at all: every bit is kept (OpenJPEG's
+  // ratio 0).
   parameters.tcp_numlayers = 1;
   parameters.cp_disto_alloc = 1;
-  parameters.tcp_rates[0] = std::max(1.0f, 100.0f / static_cast<float>(rate));
+  parameters.tcp_rates[0] = rate == 0 ? 0.0f : 100.0f / static_cast<float>(rate);
 
   OpjCodec codec = MakeEncoder(format == JPEG2000_FMT_JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   if (!codec) return rc::kOutOfMemory;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "jpeg/jpeg2000_io.h"
 #include "jpeg2000_support.h"
@@ -265,7 +266,9 @@ struct MemoryJpeg2000 {
 };
 
 TEST(Jpx, EncoderArguments) {
-  Bytes pixels = TestPixels(8, 8, 3);
+  std::mt19937 noise(7);
+  Bytes pixels(8 * 8 * 3);
+  for (auto& b : pixels) b = static_cast<std::uint8_t>(noise());
   struct Case {
     const char* what;
     JPEG2000_Fmt format;
@@ -280,7 +283,8 @@ TEST(Jpx, EncoderArguments) {
       {"unknown format", JPEG2000_FMT_UNKNOWN, 8, 1, true, 8, 50, rc::kUnsupportedFormat},
       {"no data", JPEG2000_FMT_CODESTREAM, 8, 1, false, 8, 50, rc::kInvalidArgument},
       {"no width", JPEG2000_FMT_CODESTREAM, 8, 1, true, 0, 50, rc::kInvalidArgument},
-      {"rate 0", JPEG2000_FMT_CODESTREAM, 8, 1, true, 8, 0, rc::kInvalidArgument},
+      {"rate 0 keeps every bit", JPEG2000_FMT_CODESTREAM, 8, 3, true, 8, 0, rc::kDone},
+      {"rate 255 is more than the raw size", JPEG2000_FMT_CODESTREAM, 8, 1, true, 8, 255, rc::kDone},
       {"JP2 file", JPEG2000_FMT_JP2, 24, 3, true, 8, 100, rc::kDone},
       {"code stream", JPEG2000_FMT_CODESTREAM, 8, 1, true, 8, 100, rc::kDone},
   };
@@ -295,7 +299,12 @@ TEST(Jpx, EncoderArguments) {
       const Image opj = OpjDecode(codec.out);
       ASSERT_TRUE(opj);
       EXPECT_EQ(opj->numcomps, c.components);
-      EXPECT_EQ(DecodeJpx(codec.out).code, rc::kDone);
+      const Decoded d = DecodeJpx(codec.out);
+      EXPECT_EQ(d.code, rc::kDone);
+      // Rates of 100 and more, and rate 0, lose nothing even on noise-like data.
+      if (c.rate == 0 || c.rate > 100) {
+        EXPECT_EQ(d.pixels, Bytes(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(d.pixels.size())));
+      }
     }
   }
 }

@@ -52,7 +52,8 @@ class PDFCODECS_API JPEG2000 : public MKAllocated {
 
   // Encodes width x height pixels of components (1 or 3) bytes each, B,G,R
   // for three; bits_per_pixel 1, 8 or 24. rate is the target size in percent
-  // of the raw image size. Returns 0x02050000 or a failure code.
+  // of the raw image size; 0 sets no target and keeps every bit (lossless).
+  // Returns 0x02050000 or a failure code.
   QKRESULT Encode(JPEG2000_Fmt format, std::uint32_t width, std::uint32_t height, std::uint32_t bits_per_pixel,
                   std::uint32_t components, std::uint8_t* data, std::uint32_t rate);
 };

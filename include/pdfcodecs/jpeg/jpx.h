@@ -22,6 +22,6 @@ PDFCODECS_API QKRESULT J2K_Decode(QKIO* out, QKIO* in, std::uint32_t* width, std
 
 // Encodes width x height pixels of components bytes (B,G,R for three) read
 // from the start of in as a raw code stream of about rate percent of the raw
-// size. Returns 0x02050000 or a failure code.
+// size (rate 0: lossless, no target). Returns 0x02050000 or a failure code.
 PDFCODECS_API QKRESULT J2K_Encode(QKIO* out, QKIO* in, std::uint32_t width, std::uint32_t height,
                                   std::uint8_t components, std::uint8_t rate);
