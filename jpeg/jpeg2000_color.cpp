@@ -78,13 +78,14 @@ class RowWriter {
 // sYCC to RGB at the components' own precision (the full-range BT.601
 // matrix of sYCC, IEC 61966-2-1 Amendment 1), products truncated as
 // OpenJPEG's tools do.
-void SyccToRgb(std::int32_t y, std::int32_t cb, std::int32_t cr, std::int32_t half, std::int32_t max,
+void SyccToRgb(std::int64_t y, std::int64_t cb, std::int64_t cr, std::int64_t half, std::int64_t max,
                std::int32_t rgb[3]) {
   cb -= half;
   cr -= half;
-  rgb[0] = std::clamp(y + static_cast<std::int32_t>(1.402 * cr), 0, max);
-  rgb[1] = std::clamp(y - static_cast<std::int32_t>(0.344 * cb + 0.714 * cr), 0, max);
-  rgb[2] = std::clamp(y + static_cast<std::int32_t>(1.772 * cb), 0, max);
+  const auto channel = [max](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, max)); };
+  rgb[0] = channel(y + static_cast<std::int64_t>(1.402 * static_cast<double>(cr)));
+  rgb[1] = channel(y - static_cast<std::int64_t>(0.344 * static_cast<double>(cb) + 0.714 * static_cast<double>(cr)));
+  rgb[2] = channel(y + static_cast<std::int64_t>(1.772 * static_cast<double>(cb)));
 }
 
 // 8-bit YCbCr 4:2:0 to B,G,R through normalised values, chroma centred on
@@ -123,7 +124,7 @@ QKRESULT WriteColour(JPEG2000& codec, const opj_image_t& image, Layout layout, s
   const ComponentView c0(image, image.comps[0]), c1(image, image.comps[1]), c2(image, image.comps[2]);
   RowWriter out(codec, std::size_t{width} * 3);
   if (!out.Ready()) return rc::kJpeg2000Failure;
-  const std::int32_t half = (c0.Max() + 1) / 2;
+  const std::int64_t half = (std::int64_t{c0.Max()} + 1) / 2;
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint8_t* bgr = out.Row();
     for (std::uint32_t x = 0; x < width; ++x, bgr += 3) {

@@ -23,6 +23,21 @@ constexpr std::uint32_t kMaxDecodedComponents = 64;
 
 std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 
+// Moves a walk past a box; false when the length would wrap around, so
+// that a walk only ever goes forward.
+bool Advance(std::uint64_t& position, std::uint64_t length) {
+  if (length > std::numeric_limits<std::uint64_t>::max() - position) return false;
+  position += length;
+  return true;
+}
+
+// Where a box ends inside data of the given length (0 = unknown).
+std::uint64_t BoxEnd(const BoxHeader& box, std::uint64_t data_length) {
+  std::uint64_t end = box.start;
+  if (box.length == 0 || !Advance(end, box.length)) return data_length;
+  return data_length ? std::min(end, data_length) : end;
+}
+
 }  // namespace
 
 bool HookReader::SeekTo(std::uint64_t position) {
@@ -82,13 +97,13 @@ bool FindBox(HookReader& reader, std::uint64_t position, std::uint64_t end, std:
       return true;
     }
     if (box.length == 0) return false;  // the last box, and not the one
-    position += box.length;
+    if (!Advance(position, box.length)) return false;
   }
   return false;
 }
 
 bool ReadJp2Header(HookReader& reader, const BoxHeader& jp2h, Jp2Header& header) {
-  const std::uint64_t end = jp2h.length ? jp2h.start + jp2h.length : 0;
+  const std::uint64_t end = BoxEnd(jp2h, 0);
   bool have_colr = false;
   std::uint64_t position = jp2h.ContentStart();
   while (end == 0 || position < end) {
@@ -112,8 +127,7 @@ bool ReadJp2Header(HookReader& reader, const BoxHeader& jp2h, Jp2Header& header)
       header.mapped_channels = static_cast<std::uint32_t>(
           std::min<std::uint64_t>((box.length - box.header_size) / 4, std::numeric_limits<std::uint32_t>::max()));
     }
-    if (box.length == 0) break;
-    position += box.length;
+    if (box.length == 0 || !Advance(position, box.length)) break;
   }
   return header.have_ihdr;
 }
@@ -159,8 +173,7 @@ QKRESULT PlanDecode(JPEG2000& codec, std::uint64_t data_length, CodestreamPlan& 
       return rc::kWrapperFailure;
     codestream = jp2c.ContentStart();
     if (codestream > data_length) return rc::kWrapperFailure;
-    codestream_length = jp2c.length ? std::min(data_length, jp2c.start + jp2c.length) - codestream
-                                    : data_length - codestream;
+    codestream_length = BoxEnd(jp2c, data_length) - codestream;
   } else {
     plan.format = JPEG2000_FMT_CODESTREAM;
   }
@@ -181,10 +194,10 @@ QKRESULT PlanDecode(JPEG2000& codec, std::uint64_t data_length, CodestreamPlan& 
   if (plan.jp2 && (plan.jp2_header.width != siz.Width() || plan.jp2_header.height != siz.Height()))
     return rc::kWrapperFailure;  // the two headers must describe the same image
 
-  const std::uint64_t samples = std::uint64_t{siz.Width()} * siz.Height() * components;
+  const std::uint64_t area = std::uint64_t{siz.Width()} * siz.Height();
   const std::uint64_t allowed =
       std::min(kMaxSamples, std::max(kSamplesAlwaysAllowed, codestream_length * kMaxSamplesPerByte));
-  if (samples > allowed) return rc::kWrapperFailure;
+  if (area > allowed || area * components > allowed) return rc::kWrapperFailure;
   return 0;
 }
 

@@ -75,26 +75,33 @@ OpjCodec Silenced(opj_codec_t* raw) {
 
 }  // namespace
 
-OpjStream MakeInputStream(HookStreamState& state, std::uint64_t length) {
-  OpjStream stream(opj_stream_create(kStreamBuffer, OPJ_TRUE));
+namespace {
+
+// A stream over the hooks in one direction, moved by skip and seek.
+OpjStream MakeHookStream(HookStreamState& state, bool input, opj_stream_skip_fn skip, opj_stream_seek_fn seek) {
+  OpjStream stream(opj_stream_create(kStreamBuffer, input ? OPJ_TRUE : OPJ_FALSE));
   if (!stream) return stream;
   state.position = 0;
   opj_stream_set_user_data(stream.get(), &state, nullptr);
-  opj_stream_set_user_data_length(stream.get(), length);
-  opj_stream_set_read_function(stream.get(), ReadInput);
-  opj_stream_set_skip_function(stream.get(), SkipInput);
-  opj_stream_set_seek_function(stream.get(), SeekInput);
+  opj_stream_set_skip_function(stream.get(), skip);
+  opj_stream_set_seek_function(stream.get(), seek);
+  return stream;
+}
+
+}  // namespace
+
+OpjStream MakeInputStream(HookStreamState& state, std::uint64_t length) {
+  OpjStream stream = MakeHookStream(state, true, SkipInput, SeekInput);
+  if (stream) {
+    opj_stream_set_user_data_length(stream.get(), length);
+    opj_stream_set_read_function(stream.get(), ReadInput);
+  }
   return stream;
 }
 
 OpjStream MakeOutputStream(HookStreamState& state) {
-  OpjStream stream(opj_stream_create(kStreamBuffer, OPJ_FALSE));
-  if (!stream) return stream;
-  state.position = 0;
-  opj_stream_set_user_data(stream.get(), &state, nullptr);
-  opj_stream_set_write_function(stream.get(), WriteOutput);
-  opj_stream_set_skip_function(stream.get(), SkipOutput);
-  opj_stream_set_seek_function(stream.get(), SeekOutput);
+  OpjStream stream = MakeHookStream(state, false, SkipOutput, SeekOutput);
+  if (stream) opj_stream_set_write_function(stream.get(), WriteOutput);
   return stream;
 }
 

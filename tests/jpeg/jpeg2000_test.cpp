@@ -203,6 +203,49 @@ TEST(Jpx, Jp2HeaderBoxes) {
     if (std::memcmp(&no_header[i], "jp2h", 4) == 0) no_header[i] = 'x';
   EXPECT_EQ(StreamInfo(no_header).code, rc::kWrapperFailure);
   EXPECT_EQ(DecodeJpx(no_header).code, rc::kWrapperFailure);
+  // A component mapping that would make 65 channels is refused before decoding.
+  Bytes many_channels = jp2;
+  for (std::size_t i = 4; i + 4 < many_channels.size(); ++i) {
+    if (std::memcmp(&many_channels[i], "jp2h", 4) != 0) continue;
+    std::uint8_t* length = &many_channels[i - 4];
+    const std::uint32_t old_length = std::uint32_t{length[0]} << 24 | length[1] << 16 | length[2] << 8 | length[3];
+    Bytes cmap = {0, 0, 0x01, 0x0C, 'c', 'm', 'a', 'p'};  // 8 + 65 * 4 bytes
+    cmap.resize(8 + 65 * 4, 0);
+    const std::uint32_t new_length = old_length + static_cast<std::uint32_t>(cmap.size());
+    for (int b = 0; b < 4; ++b) length[b] = static_cast<std::uint8_t>(new_length >> (24 - 8 * b));
+    many_channels.insert(many_channels.begin() + static_cast<std::ptrdiff_t>(i - 4 + old_length), cmap.begin(),
+                         cmap.end());
+    break;
+  }
+  ASSERT_EQ(many_channels.size(), jp2.size() + 268);
+  EXPECT_EQ(StreamInfo(many_channels).code, 0);
+  EXPECT_EQ(DecodeJpx(many_channels).code, rc::kUnsupportedFormat);
+  // A box whose length would wrap the walk back to the start ends it.
+  Bytes wrapping(jp2.begin(), jp2.begin() + 12);
+  wrapping.insert(wrapping.end(), {0, 0, 0, 1, 'j', 'u', 'n', 'k', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF4});
+  EXPECT_EQ(StreamInfo(wrapping).code, rc::kWrapperFailure);
+  EXPECT_EQ(DecodeJpx(wrapping).code, rc::kWrapperFailure);
+}
+
+TEST(Jpx, FormatDetection) {
+  Component grey;
+  grey.samples.assign(4, 1);
+  struct Case {
+    Bytes data;
+    JPEG2000_Fmt expected;
+  };
+  const Case cases[] = {
+      {OpjEncode(2, 2, {grey}, OPJ_CLRSPC_GRAY, true), JPEG2000_FMT_JP2},
+      {OpjEncode(2, 2, {grey}, OPJ_CLRSPC_GRAY, false), JPEG2000_FMT_CODESTREAM},
+      {{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0}, JPEG2000_FMT_UNKNOWN},
+      {{}, JPEG2000_FMT_UNKNOWN},
+  };
+  for (const Case& c : cases) {
+    QKMemoryReader in(c.data.data(), c.data.size());
+    JPEG2000_IO io(nullptr, &in, 0);
+    EXPECT_EQ(io.GetFormat(), c.expected);
+    EXPECT_EQ(in.GetPos(), 0);
+  }
 }
 
 TEST(Jpx, EncodeRoundTripsAtFullAndLowRate) {
