@@ -13,10 +13,12 @@ namespace {
 // library run in a 32-bit address space, so 2^28 samples (1 GiB) is more
 // than any of them could hold.
 constexpr std::uint64_t kMaxSamples = std::uint64_t{1} << 28;
-// Below this many samples (an A4 page at 300 dpi in colour) any header is
-// believed; above it the data must carry at least one byte per 4096 samples,
-// far below the densest compression real encoders reach on real images.
-constexpr std::uint64_t kSamplesAlwaysAllowed = std::uint64_t{1} << 26;
+// Below this many samples (a 4096 x 4096 grey image, or a letter page at
+// 300 dpi in grey) any header is believed; above it the data must carry at
+// least one byte per 4096 samples, far below the densest compression real
+// encoders reach on real images. Without this a 100-byte file could make
+// OpenJPEG allocate and transform gigabytes.
+constexpr std::uint64_t kSamplesAlwaysAllowed = std::uint64_t{1} << 24;
 constexpr std::uint64_t kMaxSamplesPerByte = 4096;
 // Images with more components are never written (a pixel is 1 or 3 bytes).
 constexpr std::uint32_t kMaxDecodedComponents = 64;
