@@ -233,7 +233,7 @@ void SetFaxTags(TIFF* tif, const FaxParams& p, bool writing, std::uint32_t rows)
 bool LibtiffSupports(const FaxParams& p) {
   if (p.K < 0) return !p.byte_align && !p.end_of_line;  // plain T.6
   if (p.K > 0) return p.end_of_line;                     // T.4 2-D needs EOLs and tag bits
-  return p.end_of_line || !p.byte_align || true;
+  return p.end_of_line || p.byte_align;  // EOL-less unaligned MH has no TIFF form
 }
 
 Bitmap LibtiffDecode(const Bytes& strip, const FaxParams& p) {
