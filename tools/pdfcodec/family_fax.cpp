@@ -4,6 +4,7 @@
 // adapters; the image is never held in memory twice.
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "filter_table.h"
 #include "pdfcodecs/fax/ccitt_codec.h"
@@ -65,10 +66,28 @@ class RowSource : public QKIO {
   bool invert_;
 };
 
-// Passes at most limit bytes on to another stream and counts them.
-class LimitedSink : public QKIO {
+// Clears the bits right of the width in the last byte of every row: the
+// decoder pads rows with the colour that would follow, a PBM with 0 bits.
+class PbmRowMask {
  public:
-  LimitedSink(QKIO* base, std::uint64_t limit) : base_(base), limit_(limit) {}
+  PbmRowMask(std::uint64_t width) : stride_((width + 7) / 8), mask_(static_cast<std::uint8_t>(0xFF << (stride_ * 8 - width))) {}
+  std::uint64_t Stride() const { return stride_; }
+  // Masks bytes that lie at offsets [offset, offset + count) of the rows.
+  void Apply(std::uint8_t* bytes, std::size_t count, std::uint64_t offset) const {
+    for (std::uint64_t row_end = (offset / stride_ + 1) * stride_ - 1; row_end < offset + count; row_end += stride_)
+      bytes[row_end - offset] &= mask_;
+  }
+
+ private:
+  std::uint64_t stride_;
+  std::uint8_t mask_;
+};
+
+// Passes the first limit bytes of decoded rows on to another stream, masked
+// as a PBM wants them, and drops the rest.
+class PbmRowSink : public QKIO {
+ public:
+  PbmRowSink(QKIO* base, std::uint64_t limit, const PbmRowMask& mask) : base_(base), limit_(limit), mask_(mask) {}
   std::int64_t GetPos() override { return static_cast<std::int64_t>(written_); }
   std::int64_t GetSize() override { return static_cast<std::int64_t>(written_); }
   std::int64_t Seek(std::int32_t, std::int64_t) override { return 0; }
@@ -76,7 +95,10 @@ class LimitedSink : public QKIO {
   std::int64_t Write(const void* buffer, std::uint32_t count) override {
     const std::uint64_t n = std::min<std::uint64_t>(count, limit_ - written_);
     if (n) {
-      std::int64_t r = base_->Write(buffer, static_cast<std::uint32_t>(n));
+      const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+      chunk_.assign(bytes, bytes + n);
+      mask_.Apply(chunk_.data(), chunk_.size(), written_);
+      std::int64_t r = base_->Write(chunk_.data(), static_cast<std::uint32_t>(n));
       if (r < 0) return r;
       written_ += n;
     }
@@ -87,6 +109,8 @@ class LimitedSink : public QKIO {
  private:
   QKIO* base_;
   std::uint64_t limit_, written_ = 0;
+  const PbmRowMask& mask_;
+  std::vector<std::uint8_t> chunk_;  // one block of the pump at most
 };
 
 QKRESULT WriteText(QKIO* out, const std::string& text) {
@@ -107,7 +131,8 @@ QKRESULT PadWithWhite(QKIO* out, std::uint64_t written, std::uint64_t total) {
 }
 
 QKRESULT DecodeToPbm(const FilterCall& c, const FaxOptions& o) {
-  const std::uint64_t stride = (static_cast<std::uint64_t>(o.columns) + 7) / 8;
+  const PbmRowMask mask(static_cast<std::uint64_t>(o.columns));
+  const std::uint64_t stride = mask.Stride();
   auto decode = [&](QKIO* out) {
     return Decompress_CCITT_2(out, c.in, c.position, static_cast<std::int64_t>(c.length), o.K, o.end_of_line,
                               o.byte_align, static_cast<int>(o.columns), static_cast<int>(o.rows), o.end_of_block, 1);
@@ -117,7 +142,7 @@ QKRESULT DecodeToPbm(const FilterCall& c, const FaxOptions& o) {
     const std::uint64_t total = stride * static_cast<std::uint64_t>(o.rows);
     if (QKRESULT r = WriteText(c.out, PnmHeaderText('4', static_cast<std::uint32_t>(o.columns), static_cast<std::uint32_t>(o.rows))))
       return r;
-    LimitedSink sink(c.out, total);
+    PbmRowSink sink(c.out, total, mask);
     QKRESULT result = decode(&sink);
     if (result < 0) return result;
     return PadWithWhite(c.out, sink.Written(), total);
@@ -131,6 +156,7 @@ QKRESULT DecodeToPbm(const FilterCall& c, const FaxOptions& o) {
   if (QKRESULT r = WriteText(c.out, PnmHeaderText('4', static_cast<std::uint32_t>(o.columns), static_cast<std::uint32_t>(height))))
     return r;
   if (rows.GetSize() > 0) {
+    mask.Apply(rows.GetDataPtr(), static_cast<std::size_t>(rows.GetSize()), 0);
     std::int64_t r = c.out->Write(rows.GetDataPtr(), static_cast<std::uint32_t>(rows.GetSize()));
     if (r < 0) return QKIOResultCode(r);
   }
