@@ -116,19 +116,10 @@ void QKCCITTCodec::ResetBlock() {
   // Bytes already behind the current buffers' positions belong to no block.
   earlier_source_bytes_ = 0 - static_cast<std::uint64_t>(src_.BytePos());
   earlier_destination_bytes_ = 0 - static_cast<std::uint64_t>(dst_.BytePos());
-  a0_ = 0;
-  origin_ = 0;
-  at_row_start_ = true;
-  horizontal_left_ = 0;
-  run_index_ = 0;
-  reference_index_ = 0;
-  pending_run_ = 0;
-  colour_ = 1;
+  ResetRowPosition();
   tree_ = 0;
-  node_ = 0;
   first_row_ = true;
   row_written_ = false;
-  row_complete_ = false;
   eol_consumed_ = false;
   rows_done_ = 0;
   current_.Clear();
@@ -139,6 +130,19 @@ void QKCCITTCodec::ResetBlock() {
     reference_.Push(width_);
   }
   row_is_1d_ = !(IsFlag(kCcittTwoDimensional) && !IsFlag(kCcittKPositive));
+}
+
+void QKCCITTCodec::ResetRowPosition() {
+  row_complete_ = false;
+  colour_ = 1;
+  a0_ = 0;
+  origin_ = 0;
+  at_row_start_ = true;
+  reference_index_ = 0;
+  run_index_ = 0;
+  horizontal_left_ = 0;
+  pending_run_ = 0;
+  node_ = 0;
 }
 
 void QKCCITTCodec::SetCommandContinue(tpComm kind, std::uint32_t count, std::uint32_t value) {

@@ -186,16 +186,7 @@ void QKCCITTCodec::StartRow() {
   // A row that was finished becomes the reference of the next one.
   if (IsFlag(kCcittTwoDimensional) && row_complete_) current_.Swap(reference_);
   current_.Clear();
-  row_complete_ = false;
-  colour_ = 1;
-  a0_ = 0;
-  origin_ = 0;
-  at_row_start_ = true;
-  reference_index_ = 0;
-  run_index_ = 0;
-  horizontal_left_ = 0;
-  pending_run_ = 0;
-  node_ = 0;
+  ResetRowPosition();
   tree_ = (!IsFlag(kCcittTwoDimensional) || row_is_1d_) ? kWhiteTree : kModeTree;
 }
 

@@ -168,11 +168,7 @@ std::uint32_t QKCCITTCodec::EncodeFax() {
       }
       case kScanRow: {
         if (!BuildRowRun()) return kNeedInput;
-        run_index_ = 0;
-        reference_index_ = 0;
-        origin_ = 0;
-        at_row_start_ = true;
-        colour_ = 1;
+        ResetRowPosition();  // coding walks the row from its start
         run_to_write_ = kNone;
         encoder_state_ = two_d ? kChooseMode : kCode1D;
         // Skip the source row's padding.

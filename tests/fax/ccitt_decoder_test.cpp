@@ -40,20 +40,6 @@ Bitmap AsBitmap(const Bytes& rows, std::uint32_t width) {
   return WithCleanPadding(b);
 }
 
-// Bit-exact string of bits to bytes, e.g. "1000 0011" (spaces ignored),
-// padded with 0 bits.
-Bytes BitsToBytes(const std::string& bits) {
-  Bytes out;
-  int n = 0;
-  for (char c : bits) {
-    if (c != '0' && c != '1') continue;
-    if (n % 8 == 0) out.push_back(0);
-    if (c == '1') out.back() |= static_cast<std::uint8_t>(0x80 >> (n % 8));
-    ++n;
-  }
-  return out;
-}
-
 }  // namespace
 
 TEST(CcittDecoder, SharedLibtiffBlocksDecodeToTheirBitmapsFromAnySplit) {

@@ -9,36 +9,6 @@ using namespace ccitt_test;
 
 namespace {
 
-Bytes BitsToBytes(const std::string& bits) {
-  Bytes out;
-  int n = 0;
-  for (char c : bits) {
-    if (c != '0' && c != '1') continue;
-    if (n % 8 == 0) out.push_back(0);
-    if (c == '1') out.back() |= static_cast<std::uint8_t>(0x80 >> (n % 8));
-    ++n;
-  }
-  return out;
-}
-
-// Every combination of K, EndOfLine, EncodedByteAlign and EndOfBlock.
-std::vector<FaxParams> AllModes(std::uint32_t columns, std::uint32_t rows) {
-  std::vector<FaxParams> modes;
-  for (int K : {-1, 0, 1})
-    for (int bits = 0; bits < 8; ++bits) {
-      FaxParams p;
-      p.K = K;
-      p.end_of_line = bits & 1;
-      p.byte_align = bits & 2;
-      p.end_of_block = bits & 4;
-      p.columns = columns;
-      p.rows = rows;
-      p.black_is_1 = true;
-      modes.push_back(p);
-    }
-  return modes;
-}
-
 Bitmap Rows(const Bytes& rows, std::uint32_t width) {
   Bitmap b{width, 0, rows};
   b.height = static_cast<std::uint32_t>(rows.size() / b.Stride());

@@ -119,24 +119,18 @@ TEST(CcittFilters, DecodeArgumentsAndEnds) {
 TEST(CcittFilters, CompressThenDecompressGivesTheRowsBack) {
   const Bitmap image = RandomPage(1728, 80, 21);  // more than 16384 bytes of rows
   const Bytes rows = Inverted(image).bits;          // white = 1 bits, BlackIs1 0
-  for (int K : {-1, 0, 1})
-    for (int flags = 0; flags < 8; ++flags) {
-      FaxParams p;
-      p.K = K;
-      p.end_of_line = flags & 1;
-      p.byte_align = flags & 2;
-      p.end_of_block = flags & 4;
-      p.rows = image.height;
-      SCOPED_TRACE(p.Name());
-      const Result encoded = Compress(rows, p);
-      ASSERT_EQ(encoded.code, 0);
-      // The filter's output equals the codec driven piecewise.
-      EXPECT_EQ(encoded.output, EncodePieces(rows, p, 7, 5));
-      const Result decoded = Decompress(encoded.output, 0, static_cast<std::int64_t>(encoded.output.size()), p);
-      EXPECT_EQ(decoded.code, 0);
-      EXPECT_EQ(decoded.output, rows);
-      EXPECT_EQ(decoded.writes, (std::vector<std::int64_t>{16384, static_cast<std::int64_t>(rows.size()) - 16384}));
-    }
+  for (FaxParams p : AllModes(image.width, image.height)) {
+    p.black_is_1 = false;
+    SCOPED_TRACE(p.Name());
+    const Result encoded = Compress(rows, p);
+    ASSERT_EQ(encoded.code, 0);
+    // The filter's output equals the codec driven piecewise.
+    EXPECT_EQ(encoded.output, EncodePieces(rows, p, 7, 5));
+    const Result decoded = Decompress(encoded.output, 0, static_cast<std::int64_t>(encoded.output.size()), p);
+    EXPECT_EQ(decoded.code, 0);
+    EXPECT_EQ(decoded.output, rows);
+    EXPECT_EQ(decoded.writes, (std::vector<std::int64_t>{16384, static_cast<std::int64_t>(rows.size()) - 16384}));
+  }
 }
 
 TEST(CcittFilters, CompressFailures) {

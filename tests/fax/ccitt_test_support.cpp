@@ -98,7 +98,56 @@ Bitmap RandomPage(std::uint32_t width, std::uint32_t height, std::uint32_t seed)
   return WithCleanPadding(b);
 }
 
+std::vector<FaxParams> AllModes(std::uint32_t columns, std::uint32_t rows) {
+  std::vector<FaxParams> modes;
+  for (int K : {-1, 0, 1})
+    for (int bits = 0; bits < 8; ++bits) {
+      FaxParams p;
+      p.K = K;
+      p.end_of_line = bits & 1;
+      p.byte_align = bits & 2;
+      p.end_of_block = bits & 4;
+      p.columns = columns;
+      p.rows = rows;
+      p.black_is_1 = true;
+      modes.push_back(p);
+    }
+  return modes;
+}
+
+Bytes BitsToBytes(const std::string& bits) {
+  Bytes out;
+  int n = 0;
+  for (char c : bits) {
+    if (c != '0' && c != '1') continue;
+    if (n % 8 == 0) out.push_back(0);
+    if (c == '1') out.back() |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+    ++n;
+  }
+  return out;
+}
+
 namespace {
+
+// Hands a byte vector to a codec's source in pieces of a fixed size.
+class PieceFeeder {
+ public:
+  PieceFeeder(const Bytes& data, std::size_t piece) : data_(data), piece_(piece) {}
+  bool Done() const { return offset_ >= data_.size(); }
+  void Next(QKCCITTCodec& codec) {
+    const std::size_t n = std::min(piece_, data_.size() - offset_);
+    const auto begin = data_.begin() + static_cast<std::ptrdiff_t>(offset_);
+    piece_bytes_.assign(begin, begin + static_cast<std::ptrdiff_t>(n));
+    offset_ += n;
+    codec.SetSrcBuffer(piece_bytes_.data(), static_cast<std::uint32_t>(n));
+  }
+
+ private:
+  const Bytes& data_;
+  std::size_t piece_;
+  std::size_t offset_ = 0;
+  Bytes piece_bytes_;  // a copy, so that reading past a piece is caught
+};
 
 std::uint32_t FilterFlags(const FaxParams& p) {
   return (p.end_of_line ? kCcittEndOfLine : 0) | (p.byte_align ? kCcittEncodedAlign8 : 0) |
@@ -117,15 +166,8 @@ DecodeRun DecodePieces(const Bytes& data, const FaxParams& p, std::size_t piece,
   EXPECT_EQ(codec.PreDecode(), 0x02050000u);
   DecodeRun run;
   Bytes dst(dst_size);
-  Bytes src;
-  std::size_t offset = 0;
-  auto next_source = [&]() {
-    const std::size_t n = std::min(piece, data.size() - offset);
-    src.assign(data.begin() + static_cast<std::ptrdiff_t>(offset), data.begin() + static_cast<std::ptrdiff_t>(offset + n));
-    offset += n;
-    codec.SetSrcBuffer(src.data(), static_cast<std::uint32_t>(src.size()));
-  };
-  next_source();
+  PieceFeeder source(data, piece);
+  source.Next(codec);
   codec.SetDstBuffer(dst.data(), static_cast<std::uint32_t>(dst.size()));
   auto take_output = [&]() {
     const std::size_t used = codec.GetEncPosWritten();
@@ -139,8 +181,8 @@ DecodeRun DecodePieces(const Bytes& data, const FaxParams& p, std::size_t piece,
       ++run.rows_returned;
       take_output();
     } else if (answer == 1) {
-      if (offset >= data.size()) break;
-      next_source();
+      if (source.Done()) break;
+      source.Next(codec);
     } else if (answer == 2) {
       take_output();
     } else {
@@ -158,24 +200,18 @@ Bytes EncodePieces(const Bytes& rows, const FaxParams& p, std::size_t piece, std
   codec.SetPDFnK(p.K);
   EXPECT_EQ(codec.SetSize(p.columns, p.rows), 0x02050000u);
   EXPECT_EQ(codec.PreEncode(), 0x02050000u);
-  Bytes out, dst(dst_size), src;
-  std::size_t offset = 0;
-  auto next_source = [&]() {
-    const std::size_t n = std::min(piece, rows.size() - offset);
-    src.assign(rows.begin() + static_cast<std::ptrdiff_t>(offset), rows.begin() + static_cast<std::ptrdiff_t>(offset + n));
-    offset += n;
-    codec.SetSrcBuffer(src.data(), static_cast<std::uint32_t>(src.size()));
-  };
-  next_source();
+  Bytes out, dst(dst_size);
+  PieceFeeder source(rows, piece);
+  source.Next(codec);
   codec.SetDstBuffer(dst.data(), static_cast<std::uint32_t>(dst.size()));
   for (int guard = 0; guard < 50'000'000; ++guard) {
     const std::uint32_t answer = codec.Encode();
     if (answer == 1) {
-      if (offset >= rows.size()) {
+      if (source.Done()) {
         ADD_FAILURE() << "encoder wants more rows than given";
         break;
       }
-      next_source();
+      source.Next(codec);
     } else if (answer == 2) {
       out.insert(out.end(), dst.begin(), dst.end());
       codec.SetDstBuffer(dst.data(), static_cast<std::uint32_t>(dst.size()));

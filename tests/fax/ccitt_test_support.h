@@ -46,6 +46,12 @@ Bitmap Inverted(const Bitmap& b);  // pixels flipped, padding kept clean
 // rows and long runs, from a fixed seed.
 Bitmap RandomPage(std::uint32_t width, std::uint32_t height, std::uint32_t seed);
 
+// Every combination of K (-1, 0, 1), EndOfLine, EncodedByteAlign and
+// EndOfBlock, with BlackIs1.
+std::vector<FaxParams> AllModes(std::uint32_t columns, std::uint32_t rows);
+// A string of 0 and 1 (anything else ignored) as bytes, padded with 0 bits.
+Bytes BitsToBytes(const std::string& bits);
+
 struct DecodeRun {
   Bytes output;
   std::uint32_t last_answer = 0;

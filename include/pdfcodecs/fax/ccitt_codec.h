@@ -121,6 +121,7 @@ class PDFCODECS_API QKCCITTCodec : public MKAllocated {
   std::uint64_t DestinationBitPosition() const;
   bool PutBits(std::uint32_t value, std::uint32_t count);  // false: cut, pending kept
   void ResetBlock();
+  void ResetRowPosition();  // a0, b1 search, colour and code reading at a row's start
 
   // Decoding steps.
   std::uint32_t RunDecoder();
