@@ -34,11 +34,6 @@ FaxParams ReadParams(const std::filesystem::path& path) {
 const char* const kSharedBlocks[] = {"bitmap-g4", "bitmap-g3-1d", "bitmap-g3-1d-fill", "bitmap-g3-2d",
                                      "bitmap-g3-2d-fill"};
 
-Bitmap AsBitmap(const Bytes& rows, std::uint32_t width) {
-  Bitmap b{width, 0, rows};
-  b.height = static_cast<std::uint32_t>(rows.size() / b.Stride());
-  return WithCleanPadding(b);
-}
 
 }  // namespace
 
@@ -51,7 +46,7 @@ TEST(CcittDecoder, SharedLibtiffBlocksDecodeToTheirBitmapsFromAnySplit) {
     const Bytes data = testsupport::ReadFile(dir / (std::string(name) + ".fax"));
     const Bitmap pbm = WithCleanPadding(ReadPbm(dir / (std::string(name) + ".pbm")));
     const DecodeRun whole = DecodePieces(data, p, data.size(), 16384);
-    const Bitmap ours = AsBitmap(whole.output, p.columns);
+    const Bitmap ours = RowsAsBitmap(whole.output, p.columns);
     // libtiff's decoder reads these blocks as the complement of the .pbm
     // (their first row is coded as one black run), and so do we.
     const Bitmap libtiff = LibtiffDecode(data, p);
@@ -201,7 +196,7 @@ TEST(CcittDecoder, LibtiffEncodedPagesDecodeFromAnySplit) {
     SCOPED_TRACE(p.Name());
     const Bytes code = LibtiffEncode(image, p);
     const DecodeRun whole = DecodePieces(code, p, code.size(), 16384);
-    EXPECT_EQ(AsBitmap(whole.output, p.columns), image) << FirstDifference(AsBitmap(whole.output, p.columns), image);
+    EXPECT_EQ(RowsAsBitmap(whole.output, p.columns), image) << FirstDifference(RowsAsBitmap(whole.output, p.columns), image);
     EXPECT_EQ(DecodePieces(code, p, 1, 1).output, whole.output);
     EXPECT_EQ(DecodePieces(code, p, 7, 3).output, whole.output);
   }

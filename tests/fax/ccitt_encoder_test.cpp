@@ -7,16 +7,6 @@
 
 using namespace ccitt_test;
 
-namespace {
-
-Bitmap Rows(const Bytes& rows, std::uint32_t width) {
-  Bitmap b{width, 0, rows};
-  b.height = static_cast<std::uint32_t>(rows.size() / b.Stride());
-  return WithCleanPadding(b);
-}
-
-}  // namespace
-
 TEST(CcittEncoder, ExactCodes) {
   struct Case {
     const char* what;
@@ -63,7 +53,7 @@ TEST(CcittEncoder, RoundTripsInEveryModeThroughOurDecoderAndLibtiff) {
       const Bytes input = Inverted(image.bitmap).bits;  // white = 1 bits
       const Bytes code = EncodePieces(input, p, input.size(), 16384);
       const DecodeRun decoded = DecodePieces(code, p, code.size(), 16384);
-      EXPECT_EQ(Rows(decoded.output, p.columns), image.bitmap) << FirstDifference(Rows(decoded.output, p.columns), image.bitmap);
+      EXPECT_EQ(RowsAsBitmap(decoded.output, p.columns), image.bitmap) << FirstDifference(RowsAsBitmap(decoded.output, p.columns), image.bitmap);
       if (p.end_of_block) {
         EXPECT_EQ(decoded.last_answer, 3u);
       }

@@ -65,6 +65,12 @@ Bitmap WithCleanPadding(Bitmap b) {
   return b;
 }
 
+Bitmap RowsAsBitmap(const Bytes& rows, std::uint32_t width) {
+  Bitmap b{width, 0, rows};
+  b.height = static_cast<std::uint32_t>(rows.size() / b.Stride());
+  return WithCleanPadding(b);
+}
+
 Bitmap Inverted(const Bitmap& b) {
   Bitmap out = b;
   for (auto& byte : out.bits) byte = static_cast<std::uint8_t>(~byte);

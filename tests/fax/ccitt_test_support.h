@@ -39,6 +39,8 @@ void PrintTo(const Bitmap& b, std::ostream* os);
 std::string FirstDifference(const Bitmap& a, const Bitmap& b);
 
 Bitmap ReadPbm(const std::filesystem::path& path);
+// Decoded rows of a width as a bitmap with clean padding.
+Bitmap RowsAsBitmap(const Bytes& rows, std::uint32_t width);
 // Clears the bits right of the width in every row.
 Bitmap WithCleanPadding(Bitmap b);
 Bitmap Inverted(const Bitmap& b);  // pixels flipped, padding kept clean
