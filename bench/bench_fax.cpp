@@ -1,6 +1,8 @@
 // CCITT fax decoding and encoding of a synthetic A4 page at 300 dpi
 // (2480 x 3508, text-like: lines of glyph-sized strokes with margins and a
-// few rules), in the three PDF modes, through the filter functions.
+// few rules), in the three PDF modes, through the filter functions. When
+// built with MuPDF (PDFCODECS_BENCH_MUPDF), its fax decoder runs on the
+// same data for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +12,10 @@
 #include "pdfcodecs/fax/ccitt_filters.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+
+#ifdef PDFCODECS_BENCH_MUPDF
+#include <mupdf/fitz.h>
+#endif
 
 namespace {
 
@@ -90,8 +96,33 @@ void Encode(benchmark::State& state, Mode m) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kStride * kHeight);
 }
 
+#ifdef PDFCODECS_BENCH_MUPDF
+void MuPdfDecode(benchmark::State& state, Mode m) {
+  const auto code = Encoded(m);
+  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_UNLIMITED);
+  std::vector<unsigned char> out(static_cast<std::size_t>(kStride) * kHeight);
+  std::size_t got = 0;
+  for (auto _ : state) {
+    fz_stream* raw = fz_open_memory(ctx, code.data(), code.size());
+    fz_stream* fax = fz_open_faxd(ctx, raw, m.K, m.end_of_line, 0, static_cast<int>(kWidth), static_cast<int>(kHeight), 1, 0);
+    got = fz_read(ctx, fax, out.data(), out.size());
+    fz_drop_stream(ctx, fax);
+    fz_drop_stream(ctx, raw);
+    benchmark::DoNotOptimize(out.data());
+  }
+  fz_drop_context(ctx);
+  state.counters["rows_ok"] = got == out.size() ? 1 : 0;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kStride * kHeight);
+}
+#endif
+
 }  // namespace
 
+#ifdef PDFCODECS_BENCH_MUPDF
+BENCHMARK_CAPTURE(MuPdfDecode, G4, kG4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MuPdfDecode, G3_2D, kG32D)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MuPdfDecode, G3_1D, kG31D)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK_CAPTURE(Decode, G4, kG4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, G3_2D, kG32D)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, G3_1D, kG31D)->Unit(benchmark::kMillisecond);
