@@ -1,6 +1,7 @@
 #include "pdfcodecs/fax/bit_stream.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -63,21 +64,6 @@ std::uint32_t QKBitStream::Seek(std::uint32_t origin, std::int32_t bitOffset, st
   byte_pos_ = static_cast<std::uint32_t>(target / 8);
   bit_pos_ = static_cast<std::uint32_t>(target % 8);
   return 0;
-}
-
-std::uint32_t QKBitStream::PeakOneBit() {
-  AlignBitsMin();
-  if (byte_pos_ >= size_) return 0xFFFFFFFFu;
-  return (buffer_[byte_pos_] >> (7 - bit_pos_)) & 1u;
-}
-
-std::uint32_t QKBitStream::ReadOneBit() {
-  std::uint32_t bit = PeakOneBit();
-  if (bit != 0xFFFFFFFFu && ++bit_pos_ == 8) {
-    bit_pos_ = 0;
-    ++byte_pos_;
-  }
-  return bit;
 }
 
 std::uint32_t QKBitStream::PeakBits(std::uint32_t& value, std::uint32_t count) {
@@ -170,12 +156,9 @@ std::uint32_t QKBitStream::WriteBits(std::uint32_t value, std::uint32_t count) {
   for (std::uint32_t done = 0; done < n;) {
     const std::uint32_t avail = 8 - bit_pos_;
     const std::uint32_t take = (n - done) < avail ? (n - done) : avail;
-    std::uint32_t chunk = 0;
-    for (std::uint32_t i = 0; i < take; ++i) {
-      const std::uint32_t index = remaining - 1 - i;  // bit index in the field
-      const std::uint32_t b = index < 32 ? (value >> index) & 1u : 0u;
-      chunk = (chunk << 1) | b;
-    }
+    const std::uint32_t shift = remaining - take;  // of the chunk's lowest bit in the field
+    const std::uint32_t chunk =
+        shift >= 32 ? 0u : static_cast<std::uint32_t>((std::uint64_t{value} >> shift) & ((1u << take) - 1));
     const unsigned char shifted = static_cast<unsigned char>(chunk << (avail - take));
     if (bit_pos_ == 0) buffer_[byte_pos_] = shifted;  // a fresh byte is stored whole
     else buffer_[byte_pos_] |= shifted;
@@ -190,25 +173,38 @@ std::uint32_t QKBitStream::WriteBits(std::uint32_t value, std::uint32_t count) {
   return n;
 }
 
+// A run of one bit value: the partly used byte is ORed, whole bytes are
+// filled, a last partial byte is stored with its unused bits 0 (what
+// WriteBits would do, a byte at a time).
 std::uint32_t QKBitStream::WriteMultiBits(std::uint32_t bit, std::uint32_t count) {
   if (count & 0x80000000u) return 0;
-  if (count < 31) return WriteBits(bit ? (1u << count) - 1 : 0u, count);
   const std::uint32_t left = BitsLeft();
   const std::uint32_t n = count < left ? count : left;
   AlignBitsMin();
+  const unsigned fill = bit ? 0xFFu : 0x00u;
   std::uint32_t done = 0;
-  if (bit_pos_ != 0) {
-    const std::uint32_t head = (8 - bit_pos_) < n ? (8 - bit_pos_) : n;
-    done += WriteBits(bit ? (1u << head) - 1 : 0u, head);
+  if (bit_pos_ != 0 && n > 0) {
+    const std::uint32_t room = 8 - bit_pos_;
+    const std::uint32_t take = n < room ? n : room;
+    buffer_[byte_pos_] |= static_cast<unsigned char>(((fill >> (8 - take)) << (room - take)) & 0xFFu);
+    done = take;
+    bit_pos_ += take;
+    if (bit_pos_ == 8) {
+      bit_pos_ = 0;
+      ++byte_pos_;
+    }
   }
-  const unsigned char fill = bit ? 0xFF : 0x00;
-  while (n - done >= 8) {
-    buffer_[byte_pos_++] = fill;
-    done += 8;
+  const std::uint32_t whole = (n - done) / 8;
+  if (whole) {
+    std::memset(buffer_ + byte_pos_, static_cast<int>(fill), whole);
+    byte_pos_ += whole;
+    done += whole * 8;
   }
   if (done < n) {
     const std::uint32_t tail = n - done;
-    done += WriteBits(bit ? (1u << tail) - 1 : 0u, tail);
+    buffer_[byte_pos_] = static_cast<unsigned char>((fill << (8 - tail)) & 0xFFu);
+    bit_pos_ = tail;
+    done = n;
   }
   return done;
 }

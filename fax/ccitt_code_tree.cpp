@@ -43,6 +43,25 @@ class TreeBuilder {
 
   const CodeTreeNode* Nodes() const { return nodes_.data(); }
 
+  // Walks the tree for every kLookupBits-bit pattern.
+  void BuildLookup() {
+    for (std::uint32_t pattern = 0; pattern < lookup_.size(); ++pattern) {
+      CodeLookup entry{0, 0};
+      std::uint16_t node = 0;
+      for (int i = 0; i < kLookupBits; ++i) {
+        const int bit = (pattern >> (kLookupBits - 1 - i)) & 1;
+        node = nodes_[node].next[bit];
+        if (node == 0) break;  // dead end: the bit-wise walk handles it
+        if (nodes_[node].value != kInnerNode) {
+          if (nodes_[node].value >= 0) entry = CodeLookup{nodes_[node].value, static_cast<std::uint8_t>(i + 1)};
+          break;
+        }
+      }
+      lookup_[pattern] = entry;
+    }
+  }
+  const CodeLookup* Lookup() const { return lookup_.data(); }
+
  private:
   std::uint16_t NewNode(std::int32_t value = kInnerNode) {
     assert(count_ < kMaxNodes);
@@ -50,6 +69,7 @@ class TreeBuilder {
     return static_cast<std::uint16_t>(count_++);
   }
   std::array<CodeTreeNode, kMaxNodes> nodes_{};
+  std::array<CodeLookup, 1u << kLookupBits> lookup_{};
   int count_ = 0;
 };
 
@@ -57,6 +77,7 @@ TreeBuilder BuildRunTree(const RunCodeTable& codes) {
   TreeBuilder tree;
   for (int i = 0; i < kEolIndex; ++i) tree.Add(codes[i]);
   tree.AddEol();
+  tree.BuildLookup();
   return tree;
 }
 
@@ -67,21 +88,25 @@ TreeBuilder BuildModeTree() {
   tree.AddEol();
   // The uncompressed-mode extension 0000001xxx is not supported: its prefix
   // stays a dead end.
+  tree.BuildLookup();
   return tree;
 }
 
-}  // namespace
-
-const CodeTreeNode* CodeTree(CodeTreeKind kind) {
+const TreeBuilder& Tree(CodeTreeKind kind) {
   static const TreeBuilder white = BuildRunTree(kWhiteCodes);
   static const TreeBuilder black = BuildRunTree(kBlackCodes);
   static const TreeBuilder mode = BuildModeTree();
   switch (kind) {
-    case CodeTreeKind::kWhite: return white.Nodes();
-    case CodeTreeKind::kBlack: return black.Nodes();
+    case CodeTreeKind::kWhite: return white;
+    case CodeTreeKind::kBlack: return black;
     case CodeTreeKind::kMode: break;
   }
-  return mode.Nodes();
+  return mode;
 }
+
+}  // namespace
+
+const CodeTreeNode* CodeTree(CodeTreeKind kind) { return Tree(kind).Nodes(); }
+const CodeLookup* CodeLookupTable(CodeTreeKind kind) { return Tree(kind).Lookup(); }
 
 }  // namespace pdfcodecs::fax

@@ -13,10 +13,21 @@ struct CodeTreeNode {
 
 inline constexpr std::int32_t kInnerNode = 0x7FFFFFFF;
 
+// The first kLookupBits bits of a code, looked up at once from the root: the
+// leaf's value and its length, or length 0 when the walk from the root does
+// not end at a leaf within those bits (longer codes, dead ends, EOLs).
+inline constexpr int kLookupBits = 9;
+struct CodeLookup {
+  std::int32_t value;
+  std::uint8_t length;
+};
+
 enum class CodeTreeKind : std::uint8_t { kWhite = 0, kBlack = 1, kMode = 2 };
 
 // The read-only tree of one kind; node 0 is the root. Built once, on first
 // use, and shared by every codec.
 const CodeTreeNode* CodeTree(CodeTreeKind kind);
+// Its table of 2^kLookupBits entries, built from the tree.
+const CodeLookup* CodeLookupTable(CodeTreeKind kind);
 
 }  // namespace pdfcodecs::fax

@@ -11,6 +11,8 @@
 #include "pdfcodecs/fax/ccitt_codec.h"
 #include "pdfcodecs/result_codes.h"
 
+using pdfcodecs::fax::CodeLookup;
+using pdfcodecs::fax::CodeLookupTable;
 using pdfcodecs::fax::CodeTree;
 using pdfcodecs::fax::CodeTreeKind;
 using pdfcodecs::fax::CodeTreeNode;
@@ -53,7 +55,23 @@ std::uint32_t QKCCITTCodec::FinishBlock(int toByte) {
 }
 
 bool QKCCITTCodec::LookupCode(std::int32_t& value) {
-  const CodeTreeNode* tree = CodeTree(static_cast<CodeTreeKind>(tree_));
+  const auto kind = static_cast<CodeTreeKind>(tree_);
+  static const CodeLookup* const tables[3] = {CodeLookupTable(CodeTreeKind::kWhite),
+                                              CodeLookupTable(CodeTreeKind::kBlack),
+                                              CodeLookupTable(CodeTreeKind::kMode)};
+  std::uint32_t window;
+  if (node_ == 0 && src_.PeekSixteen(window)) {
+    // Away from the buffer's end, short codes are looked up whole; the
+    // table holds exactly what the walk below would find.
+    const CodeLookup& hit = tables[tree_][window >> (16 - pdfcodecs::fax::kLookupBits)];
+    if (hit.length) {
+      src_.Advance(hit.length);
+      value = hit.value;
+      eol_count_ = 0;
+      return true;
+    }
+  }
+  const CodeTreeNode* tree = CodeTree(kind);
   for (;;) {
     const std::uint32_t bit = src_.ReadOneBit();
     if (bit > 1) return false;  // the node is kept for the next buffer

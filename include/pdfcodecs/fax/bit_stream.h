@@ -30,8 +30,37 @@ class PDFCODECS_API QKBitStream : public MKAllocated {
   // 0xFFFFFFFF without moving when the target byte is outside the buffer.
   std::uint32_t Seek(std::uint32_t origin, std::int32_t bitOffset, std::int32_t byteOffset);
 
-  std::uint32_t ReadOneBit();  // 0xFFFFFFFF when exhausted
-  std::uint32_t PeakOneBit();
+  // 0xFFFFFFFF when exhausted. Inline: the CCITT decoder's code trees read
+  // one bit at a time.
+  std::uint32_t ReadOneBit() {
+    const std::uint32_t bit = PeakOneBit();
+    if (bit != 0xFFFFFFFFu && ++bit_pos_ == 8) {
+      bit_pos_ = 0;
+      ++byte_pos_;
+    }
+    return bit;
+  }
+  std::uint32_t PeakOneBit() {
+    if (bit_pos_ >= 8) AlignBitsMin();
+    if (byte_pos_ >= size_) return 0xFFFFFFFFu;
+    return (buffer_[byte_pos_] >> (7 - bit_pos_)) & 1u;
+  }
+  // The next 16 bits, first bit highest, when the buffer still holds the
+  // three bytes they may touch; false (nothing read) near its end.
+  bool PeekSixteen(std::uint32_t& value) const {
+    const std::uint32_t byte = byte_pos_ + bit_pos_ / 8;
+    if (size_ < 3 || byte > size_ - 3) return false;
+    const std::uint32_t window = static_cast<std::uint32_t>(buffer_[byte]) << 16 |
+                                 static_cast<std::uint32_t>(buffer_[byte + 1]) << 8 | buffer_[byte + 2];
+    value = (window >> (8 - bit_pos_ % 8)) & 0xFFFF;
+    return true;
+  }
+  // Moves on by count bits that are known to be there (after PeekSixteen).
+  void Advance(std::uint32_t count) {
+    const std::uint32_t position = bit_pos_ + count;
+    byte_pos_ += position / 8;
+    bit_pos_ = position % 8;
+  }
   std::uint32_t ReadBits(std::uint32_t& value, std::uint32_t count);
   std::uint32_t PeakBits(std::uint32_t& value, std::uint32_t count);
   std::uint32_t SkipBits(std::uint32_t count);
