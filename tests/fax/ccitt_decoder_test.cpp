@@ -201,3 +201,22 @@ TEST(CcittDecoder, LibtiffEncodedPagesDecodeFromAnySplit) {
     EXPECT_EQ(DecodePieces(code, p, 7, 3).output, whole.output);
   }
 }
+
+TEST(CcittDecoder, FinishBlockRunsToTheEndAndAlignsTheSource) {
+  // Two G4 rows, EOFB, then a byte that belongs to the next object.
+  const Bytes data = BitsToBytes("1 1 000000000001 000000000001 00 10101010");
+  FaxParams p;
+  p.K = -1;
+  p.columns = 8;
+  QKCCITTCodec codec;
+  codec.SetFlags(kCcittDecodedPad8 | kCcittNoEolSearch | kCcittRowMode, 0xFFFFFFFFu);
+  codec.SetPDFnK(-1);
+  codec.SetSize(8, 2);
+  codec.PreDecode();
+  Bytes source = data, out(8);
+  codec.SetSrcBuffer(source.data(), static_cast<std::uint32_t>(source.size()));
+  codec.SetDstBuffer(out.data(), 8);
+  EXPECT_EQ(codec.FinishBlock(1), 3u);
+  EXPECT_EQ(codec.GetDecPosReaded(), 32u);  // 26 bits, moved to the next byte
+  EXPECT_EQ(codec.GetState(), kCcittEndOfBlock2D);
+}

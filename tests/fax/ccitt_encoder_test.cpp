@@ -4,6 +4,7 @@
 
 #include "ccitt_test_support.h"
 #include "pdfcodecs/fax/ccitt_codec.h"
+#include "pdfcodecs/platform/memory.h"
 
 using namespace ccitt_test;
 
@@ -75,4 +76,38 @@ TEST(CcittEncoder, AnySplitOfSourceAndDestinationGivesTheSameCode) {
     EXPECT_EQ(EncodePieces(input, p, 1, 1), whole);
     EXPECT_EQ(EncodePieces(input, p, input.size(), 3), whole);
   }
+}
+
+TEST(CcittEncoder, RowModeReturnsAfterEveryRow) {
+  // The JBIG2 encoder's MMR set-up: row mode, K < 0, BlackIs1, one source
+  // row per call, rows of 10 pixels in 2 bytes with nothing skipped.
+  const Bitmap image = RandomPage(10, 20, 13);
+  QKCCITTCodec codec;
+  codec.SetFlags(0x2C40, 0xFFFFFFFFu);
+  ASSERT_EQ(codec.SetSize(10, 20), 0x02050000u);
+  ASSERT_EQ(codec.PreEncode(), 0x02050000u);
+  Bytes code(4096);
+  codec.SetDstBuffer(code.data(), static_cast<std::uint32_t>(code.size()));
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    Bytes row(image.bits.begin() + y * 2, image.bits.begin() + y * 2 + 2);
+    codec.SetSrcBuffer(row.data(), 2);
+    EXPECT_EQ(codec.Encode(), y + 1 < image.height ? 1u : 0u) << y;
+  }
+  code.resize(codec.GetEncPosWritten());
+  FaxParams p;
+  p.K = -1;
+  p.columns = 10;
+  p.black_is_1 = true;
+  EXPECT_EQ(RowsAsBitmap(DecodePieces(code, p, code.size(), 4096).output, 10), image);
+}
+
+TEST(CcittEncoder, ConstructionWithoutMemoryIsReported) {
+  mk_testing::FailNthAllocation(1);
+  QKCCITTCodec codec;
+  mk_testing::FailNthAllocation(0);
+  EXPECT_FALSE(codec.Allocated());
+  EXPECT_EQ(codec.PreEncode(), 0x820503e8u);
+  EXPECT_EQ(codec.PreDecode(), 0x820503e8u);
+  EXPECT_EQ(codec.Encode(), 0u);
+  EXPECT_EQ(codec.Decode(), 3u);
 }
