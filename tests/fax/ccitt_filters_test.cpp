@@ -105,6 +105,14 @@ TEST(CcittFilters, DecodeArgumentsAndEnds) {
     EXPECT_EQ(r.output, c.output);
   }
 
+  // After EOFB nothing more is read: the first 16384-byte block holds it.
+  Bytes long_tail = g4_then_junk;
+  long_tail.resize(50000, 0xA5);
+  RecordingStream tail_in(long_tail), tail_out;
+  EXPECT_EQ(Decompress_CCITT_2(&tail_out, &tail_in, 0, 50000, -1, 0, 0, 8, 0, 0, 0), 0);
+  EXPECT_EQ(tail_in.ReadEnd(), 16384u);
+  EXPECT_EQ(tail_out.Written(), (Bytes{0xFF, 0xFF}));
+
   // A failing seek is returned before anything else happens.
   RecordingStream in(two_rows), out;
   in.FailCall("Seek", 1, pdfcodecs::rc::kEndOfData);
