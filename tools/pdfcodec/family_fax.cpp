@@ -1,15 +1,19 @@
 // pdfcodec handlers for CCITTFaxDecode (CCF). With --pnm, decode writes a
 // PBM (1 = black, whatever --BlackIs1 says) and encode reads one, taking
 // Columns and Rows from its header. Rows are streamed through small QKIO
-// adapters; the image is never held in memory twice.
+// adapters (and a temporary file when the height is not known up front);
+// the image is never held in memory.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "filter_table.h"
 #include "pdfcodecs/fax/ccitt_codec.h"
 #include "pdfcodecs/fax/ccitt_filters.h"
-#include "pdfcodecs/platform/sized_memory_block.h"
+#include "pdfcodecs/platform/file_stream.h"
 #include "pnm.h"
 
 namespace pdfcodec {
@@ -147,20 +151,31 @@ QKRESULT DecodeToPbm(const FilterCall& c, const FaxOptions& o) {
     if (result < 0) return result;
     return PadWithWhite(c.out, sink.Written(), total);
   }
-  // The height is what the data holds: collect the rows, then write them.
-  DSizedMemoryBlock rows;
-  rows.Create(0, 0);
-  QKRESULT result = decode(&rows);
+  // The height is what the data holds: spool the rows to a temporary
+  // file, then write the header and copy them over.
+  QKFileStream spool;
+  std::FILE* temp = std::tmpfile();
+  if (!temp || spool.Attach(::dup(::fileno(temp)), true) < 0) {
+    if (temp) std::fclose(temp);
+    throw std::runtime_error("cannot create a temporary file");
+  }
+  std::fclose(temp);
+  QKRESULT result = decode(&spool);
   if (result < 0) return result;
-  const std::uint64_t height = (static_cast<std::uint64_t>(rows.GetSize()) + stride - 1) / stride;
+  const auto size = static_cast<std::uint64_t>(spool.GetSize());
+  const std::uint64_t height = (size + stride - 1) / stride;
   if (QKRESULT r = WriteText(c.out, PnmHeaderText('4', static_cast<std::uint32_t>(o.columns), static_cast<std::uint32_t>(height))))
     return r;
-  if (rows.GetSize() > 0) {
-    mask.Apply(rows.GetDataPtr(), static_cast<std::size_t>(rows.GetSize()), 0);
-    std::int64_t r = c.out->Write(rows.GetDataPtr(), static_cast<std::uint32_t>(rows.GetSize()));
-    if (r < 0) return QKIOResultCode(r);
+  if (spool.Seek(0, 0) < 0) throw std::runtime_error("cannot read the temporary file back");
+  PbmRowSink sink(c.out, height * stride, mask);
+  std::vector<std::uint8_t> block(1 << 16);
+  for (std::uint64_t done = 0; done < size;) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(block.size(), size - done));
+    if (std::int64_t r = spool.Read(block.data(), n); r < 0) return QKIOResultCode(r);
+    if (std::int64_t r = sink.Write(block.data(), n); r < 0) return QKIOResultCode(r);
+    done += n;
   }
-  return PadWithWhite(c.out, static_cast<std::uint64_t>(rows.GetSize()), height * stride);
+  return PadWithWhite(c.out, size, height * stride);
 }
 
 QKRESULT Decode(const FilterCall& c) {
