@@ -104,13 +104,13 @@ void QKCCITTCodec::SetDstBuffer(unsigned char* buffer, std::uint32_t size) {
   dst_.SetBuffer(buffer, size);
 }
 
-void QKCCITTCodec::ResetBlock() {
+std::uint32_t QKCCITTCodec::ResetBlock() {
+  if (!Allocated()) return static_cast<std::uint32_t>(pdfcodecs::rc::kOutOfMemory);
+  if (width_ == 0) return static_cast<std::uint32_t>(pdfcodecs::rc::kInvalidArgument);
   pending_kind_ = kCcittNoStep;
   pending_count_ = 0;
   zero_count_ = 0;
   eol_count_ = 0;
-  earlier_source_bytes_ = 0;
-  earlier_destination_bytes_ = 0;
   src_.AlignBitsMin();
   dst_.AlignBitsMin();
   // Bytes already behind the current buffers' positions belong to no block.
@@ -130,6 +130,7 @@ void QKCCITTCodec::ResetBlock() {
     reference_.Push(width_);
   }
   row_is_1d_ = !(IsFlag(kCcittTwoDimensional) && !IsFlag(kCcittKPositive));
+  return 0;
 }
 
 void QKCCITTCodec::ResetRowPosition() {
@@ -143,6 +144,19 @@ void QKCCITTCodec::ResetRowPosition() {
   horizontal_left_ = 0;
   pending_run_ = 0;
   node_ = 0;
+}
+
+void QKCCITTCodec::FindChanges(const pdfcodecs::fax::RunList& row, std::uint32_t& index, std::uint32_t& first,
+                               std::uint32_t& second) const {
+  std::uint32_t j = index;
+  const std::uint32_t n = row.Size();
+  if (!at_row_start_)
+    while (j < n && row[j] <= origin_) ++j;
+  index = j;  // a0 only moves right, so the search never needs to go back
+  // Entry j ends run j, so the colour after it is black for even j.
+  if ((j & 1) != (colour_ ? 0u : 1u)) ++j;
+  first = j < n ? row[j] : width_;
+  second = j + 1 < n ? row[j + 1] : width_;
 }
 
 void QKCCITTCodec::SetCommandContinue(tpComm kind, std::uint32_t count, std::uint32_t value) {

@@ -31,9 +31,7 @@ constexpr std::uint8_t kModeTree = static_cast<std::uint8_t>(CodeTreeKind::kMode
 }  // namespace
 
 std::uint32_t QKCCITTCodec::PreDecode() {
-  if (!Allocated()) return static_cast<std::uint32_t>(pdfcodecs::rc::kOutOfMemory);
-  if (width_ == 0) return static_cast<std::uint32_t>(pdfcodecs::rc::kInvalidArgument);
-  ResetBlock();
+  if (std::uint32_t failure = ResetBlock()) return failure;
   // A block begins like the gap between two rows: no padding yet, the EOL
   // search (unless switched off) and, with K > 0, the first tag bit.
   state_ = kCcittDecodedAlign;
@@ -128,17 +126,9 @@ QKCCITTCodec::RowEnd QKCCITTCodec::Decode1DRow() {
 
 // b1: the first changing element of the reference row right of a0 (at or
 // after the first pixel at the row start) whose colour is opposite to a0's;
-// b2 the next one. Past the list's end both are the width.
+// b2 the next one.
 void QKCCITTCodec::FindB1B2(std::uint32_t& b1, std::uint32_t& b2) {
-  std::uint32_t j = reference_index_;
-  const std::uint32_t n = reference_.Size();
-  if (!at_row_start_)
-    while (j < n && reference_[j] <= origin_) ++j;
-  reference_index_ = j;
-  // Entry j ends run j, so the colour after it is black for even j.
-  if ((j & 1) != (colour_ ? 0u : 1u)) ++j;
-  b1 = j < n ? reference_[j] : width_;
-  b2 = j + 1 < n ? reference_[j + 1] : width_;
+  FindChanges(reference_, reference_index_, b1, b2);
 }
 
 QKCCITTCodec::RowEnd QKCCITTCodec::Decode2DRow() {

@@ -37,9 +37,7 @@ enum EncoderState : std::uint32_t {
 }  // namespace
 
 std::uint32_t QKCCITTCodec::PreEncode() {
-  if (!Allocated()) return static_cast<std::uint32_t>(pdfcodecs::rc::kOutOfMemory);
-  if (width_ == 0) return static_cast<std::uint32_t>(pdfcodecs::rc::kInvalidArgument);
-  ResetBlock();
+  if (std::uint32_t failure = ResetBlock()) return failure;
   encoder_state_ = kStartRow;
   scan_position_ = 0;
   run_to_write_ = kNone;
@@ -100,15 +98,8 @@ bool QKCCITTCodec::PutRunCodes(bool white) {
 // left in run_to_write_ and second_run_.
 void QKCCITTCodec::ChooseMode() {
   // a1, a2 on the coding row, found like b1, b2 on the reference row.
-  std::uint32_t j = run_index_;
-  const std::uint32_t n = current_.Size();
-  if (!at_row_start_)
-    while (j < n && current_[j] <= origin_) ++j;
-  run_index_ = j;
-  if ((j & 1) != (colour_ ? 0u : 1u)) ++j;
-  const std::uint32_t a1 = j < n ? current_[j] : width_;
-  const std::uint32_t a2 = j + 1 < n ? current_[j + 1] : width_;
-  std::uint32_t b1, b2;
+  std::uint32_t a1, a2, b1, b2;
+  FindChanges(current_, run_index_, a1, a2);
   FindB1B2(b1, b2);
 
   const std::uint32_t a0 = at_row_start_ ? 0 : origin_;

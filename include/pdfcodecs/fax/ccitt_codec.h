@@ -120,8 +120,13 @@ class PDFCODECS_API QKCCITTCodec : public MKAllocated {
   std::uint64_t SourceBitPosition() const;
   std::uint64_t DestinationBitPosition() const;
   bool PutBits(std::uint32_t value, std::uint32_t count);  // false: cut, pending kept
-  void ResetBlock();
+  std::uint32_t ResetBlock();  // 0, or why the codec cannot start a block
   void ResetRowPosition();  // a0, b1 search, colour and code reading at a row's start
+  // The first changing element of row right of a0 (at or after the first
+  // pixel at a row's start) whose colour is opposite to a0's, and the next
+  // one; the width past the row's end. index: where the search starts.
+  void FindChanges(const pdfcodecs::fax::RunList& row, std::uint32_t& index, std::uint32_t& first,
+                   std::uint32_t& second) const;
 
   // Decoding steps.
   std::uint32_t RunDecoder();
