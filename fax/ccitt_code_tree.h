@@ -16,7 +16,7 @@ inline constexpr std::int32_t kInnerNode = 0x7FFFFFFF;
 // The first kLookupBits bits of a code, looked up at once from the root: the
 // leaf's value and its length, or length 0 when the walk from the root does
 // not end at a leaf within those bits (longer codes, dead ends, EOLs).
-inline constexpr int kLookupBits = 9;
+inline constexpr int kLookupBits = 11;
 struct CodeLookup {
   std::int32_t value;
   std::uint8_t length;
