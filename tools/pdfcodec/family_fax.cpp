@@ -196,7 +196,7 @@ QKRESULT Encode(const FilterCall& c) {
       throw UsageError("with --pnm, Columns and Rows come from the PBM header");
     if (c.in->Seek(0, c.position) < 0) throw std::runtime_error("cannot seek the input");
     const PnmHeader h = ReadPnmHeader(c.in);
-    if (h.kind != '4') throw std::runtime_error("CCITT encoding takes a PBM (P4) image");
+    if (h.kind != '4') throw UsageError("CCITT encoding takes a PBM (P4) image");
     if (h.width > kCcittMaxWidth) throw std::runtime_error("the image is wider than the codec accepts");
     o.columns = h.width;
     o.rows = h.height;
