@@ -21,7 +21,9 @@ constexpr PdfName kPdfFilters[] = {
 std::vector<FilterEntry> BuildTable() {
   std::vector<FilterEntry> table;
   RegisterTextFilters(table);
+  RegisterFaxFilters(table);
   RegisterDctFilters(table);
+  RegisterJpxFilters(table);
   return table;
 }
 

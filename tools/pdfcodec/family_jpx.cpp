@@ -1,0 +1,142 @@
+// pdfcodec handlers for JPXDecode (JPEG 2000).
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "filter_table.h"
+#include "pdfcodecs/jpeg/jpx.h"
+#include "pdfcodecs/platform/memory_reader.h"
+#include "pdfcodecs/platform/sized_memory_block.h"
+#include "pnm.h"
+
+namespace pdfcodec {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// R,G,B <-> B,G,R: the filter functions keep blue first.
+void SwapRedBlue(std::uint8_t* pixels, std::size_t size) {
+  for (std::size_t i = 0; i + 2 < size; i += 3) std::swap(pixels[i], pixels[i + 2]);
+}
+
+// Reads count bytes of the input at its current position.
+Bytes ReadInput(QKIO* in, std::uint64_t count) {
+  if (count > UINT32_MAX) throw UsageError("the input is too large for JPX");
+  Bytes data(static_cast<std::size_t>(count));
+  if (count && in->Read(data.data(), static_cast<std::uint32_t>(count)) < 0)
+    throw std::runtime_error("cannot read the input");
+  return data;
+}
+
+QKRESULT WriteBytes(QKIO* out, const void* data, std::size_t size) {
+  const std::int64_t r = size ? out->Write(data, static_cast<std::uint32_t>(size)) : 0;
+  return r < 0 ? QKIOResultCode(r) : 0;
+}
+
+QKRESULT Decode(const FilterCall& c) {
+  if (!c.invocation.Flag("pnm")) {
+    std::uint32_t width = 0, height = 0;
+    std::uint8_t components = 0;
+    return J2K_Decode(c.out, c.in, &width, &height, &components, c.position);
+  }
+  // The image goes to memory first: the PNM header needs what it turned out to be.
+  std::uint32_t width = 0, height = 0, n = 0, bits = 0;
+  JPEG_COLOR_SPACE space = JPEG_CS_UNKNOWN;
+  QKRESULT r = J2K_GetStreamInfo(c.in, c.position, width, height, n, bits, space);
+  if (r < 0) return r;
+  DSizedMemoryBlock image;
+  image.Create(0, 0);
+  std::uint8_t components = 0;
+  r = J2K_Decode(&image, c.in, &width, &height, &components, c.position);
+  if (r < 0) return r;
+  std::uint8_t* pixels = image.GetDataPtr();
+  const auto size = static_cast<std::size_t>(image.GetSize());
+  char kind;
+  if (size == std::size_t{width} * height * 3) {
+    kind = '6';
+    SwapRedBlue(pixels, size);
+  } else if (bits == 1 && size == (std::size_t{width} + 7) / 8 * height) {
+    kind = '4';  // PBM: 1 is black, where the decoder sets bits for white
+    for (std::size_t i = 0; i < size; ++i) pixels[i] = static_cast<std::uint8_t>(~pixels[i]);
+  } else if (size == std::size_t{width} * height) {
+    kind = '5';
+  } else {
+    throw std::runtime_error("the decoded image does not match its header");
+  }
+  const std::string header = PnmHeaderText(kind, width, height);
+  if (QKRESULT failed = WriteBytes(c.out, header.data(), header.size())) return failed;
+  if (QKRESULT failed = WriteBytes(c.out, pixels, size)) return failed;
+  return r;
+}
+
+QKRESULT Encode(const FilterCall& c) {
+  const Invocation& inv = c.invocation;
+  // Without --rate nothing is lost; --rate 100 asks for the raw size.
+  const auto rate = static_cast<std::uint8_t>(inv.Integer("rate", 0, 255).value_or(0));
+  if (c.in->Seek(0, c.position) < 0) throw std::runtime_error("cannot seek the input");
+  std::uint32_t width = 0, height = 0, components = 0;
+  Bytes pixels;
+  if (inv.Flag("pnm")) {
+    for (const char* key : {"Columns", "Rows", "Colors"})
+      if (inv.Has(key)) throw UsageError(std::string("--") + key + " comes from the PNM header with --pnm");
+    const PnmHeader header = ReadPnmHeader(c.in);
+    if (header.kind == '4' || header.BitsPerSample() != 8)
+      throw UsageError("JPX encodes 8-bit PGM and PPM images");
+    width = header.width;
+    height = header.height;
+    components = header.Components();
+    pixels = ReadInput(c.in, std::uint64_t{width} * height * components);
+    SwapRedBlue(pixels.data(), components == 3 ? pixels.size() : 0);
+  } else {
+    // Raw samples; by default the whole input is one row of grey.
+    components = static_cast<std::uint32_t>(inv.Integer("Colors", 1, 3).value_or(1));
+    if (components == 2) throw UsageError("--Colors takes 1 or 3 for JPX");
+    height = static_cast<std::uint32_t>(inv.Integer("Rows", 1, UINT32_MAX).value_or(1));
+    const std::uint64_t per_column = std::uint64_t{components} * height;
+    width = static_cast<std::uint32_t>(inv.Integer("Columns", 1, UINT32_MAX).value_or(c.length / per_column));
+    const std::uint64_t size = per_column * width;
+    if (size == 0 || size > c.length) throw UsageError("the input holds fewer samples than --Columns x --Rows x --Colors");
+    pixels = ReadInput(c.in, size);
+  }
+  QKMemoryReader source(pixels.data(), pixels.size());
+  return J2K_Encode(c.out, &source, width, height, static_cast<std::uint8_t>(components), rate);
+}
+
+const char* ColourSpaceName(JPEG_COLOR_SPACE space) {
+  switch (space) {
+    case JPEG_CS_GRAYSCALE: return "grayscale";
+    case JPEG_CS_RGB: return "rgb";
+    case JPEG_CS_YCBCR: return "ycbcr";
+    case JPEG_CS_CMYK: return "cmyk";
+    case JPEG_CS_YCCK: return "ycck";
+    default: return "unknown";
+  }
+}
+
+QKRESULT Info(const FilterCall& c) {
+  std::uint32_t width = 0, height = 0, components = 0, bits = 0;
+  JPEG_COLOR_SPACE space = JPEG_CS_UNKNOWN;
+  const QKRESULT r = J2K_GetStreamInfo(c.in, c.position, width, height, components, bits, space);
+  if (r < 0) return r;
+  std::fprintf(c.report, "width: %u\nheight: %u\ncomponents: %u\nbits: %u\ncolorspace: %s\n", width, height,
+               components, bits, ColourSpaceName(space));
+  return r;
+}
+
+}  // namespace
+
+void RegisterJpxFilters(std::vector<FilterEntry>& table) {
+  FilterEntry jpx;
+  jpx.name = "JPXDecode";
+  jpx.abbreviation = "JPX";
+  jpx.summary = "JPEG 2000 images (OpenJPEG); --pnm reads/writes PGM/PPM, decoded colour is B,G,R without it";
+  jpx.decode = Decode;
+  jpx.encode = Encode;
+  jpx.info = Info;
+  jpx.decode_options = {"pnm"};
+  jpx.encode_options = {"rate", "pnm", "Columns", "Rows", "Colors"};
+  table.push_back(jpx);
+}
+
+}  // namespace pdfcodec
