@@ -109,6 +109,23 @@ TEST(SecurityCommand, GeneratedValuesCheck) {
   }
 }
 
+// Passwords can come from a file or standard input instead of the command
+// line, where other users could see them.
+TEST(SecurityCommand, PasswordsFromFilesAndStandardInput) {
+  const std::string settings = "--R 3 --Length 128 --P -4 --ID 0a0b";
+  const std::string fields = "$(printf 'top secret\\n' > $d/owner && printf 'u s\\r\\n' > $d/user && "
+                             "$PDFCODEC security generate " + settings +
+                             " --owner-file $d/owner --user-file $d/user | grep -v '^key' | "
+                             "sed 's/^\\([A-Za-z]*\\): /--\\1 /')";
+  ShellRun r = Shell("d=$(mktemp -d); printf 'u s\\n' | $PDFCODEC security check " + settings + " " + fields +
+                     " --password-file -; s=$?; rm -r $d; exit $s");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("match: user\nkey: ", 0), 0u) << r.out;
+  ShellRun both = Shell("$PDFCODEC security check " + settings + " --O 00 --U 00 --password x --password-file - </dev/null 2>&1");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.out.find("not both"), std::string::npos) << both.out;
+}
+
 TEST(SecurityCommand, MalformedValuesAreUsageErrors) {
   const std::string o32(64, 'a'), u32(64, 'b');
   const std::string base = "$PDFCODEC security check --Length 128 --P -4 --ID 00 --password hunter2 ";

@@ -16,9 +16,12 @@ namespace {
 const char kSecurityHelp[] =
     "usage: pdfcodec security check --R N --Length BITS --P N [--ID HEX] --O HEX --U HEX\n"
     "                [--OE HEX --UE HEX --Perms HEX] [--EncryptMetadata true|false]\n"
-    "                [--mode 0|1|2] --password TEXT\n"
+    "                [--mode 0|1|2] --password TEXT | --password-file FILE\n"
     "       pdfcodec security generate --R N --Length BITS --P N [--ID HEX]\n"
     "                --owner TEXT --user TEXT [--EncryptMetadata true|false]\n"
+    "Each password may instead come from the first line of --password-file,\n"
+    "--owner-file or --user-file FILE ('-' = standard input), which keeps it out\n"
+    "of the process list.\n"
     "check prints 'match: owner|user|both|none', the file key and, when an owner\n"
     "password of revision 2 to 4 matched, the user password; it exits 1 on none.\n"
     "generate prints O, U (revision 5 also OE, UE, Perms) and the file key.\n"
@@ -38,6 +41,21 @@ std::string Required(const Invocation& inv, const std::string& key) {
   auto text = inv.Text(key);
   if (!text) throw UsageError("security needs --" + key);
   return *text;
+}
+
+// A password from --KEY TEXT or, so that it need not appear in the process
+// list, from the first line of --KEY-file FILE ("-" = standard input).
+std::string Secret(const Invocation& inv, const std::string& key) {
+  auto file = inv.Text(key + "-file");
+  if (!file) return Required(inv, key);
+  if (inv.Has(key)) throw UsageError("give --" + key + " or --" + key + "-file, not both");
+  std::FILE* in = *file == "-" ? stdin : std::fopen(file->c_str(), "rb");
+  if (!in) throw UsageError("cannot open " + *file);
+  std::string line;
+  for (int c; (c = std::fgetc(in)) != EOF && c != '\n';) line.push_back(static_cast<char>(c));
+  if (in != stdin) std::fclose(in);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
 }
 
 Dictionary ReadDictionary(const Invocation& inv) {
@@ -71,10 +89,11 @@ void PrintField(const char* name, const unsigned char* data, std::size_t size) {
 }
 
 int Check(const Invocation& inv) {
-  inv.CheckOptions({"R", "Length", "P", "ID", "O", "U", "OE", "UE", "Perms", "EncryptMetadata", "mode", "password"});
+  inv.CheckOptions({"R", "Length", "P", "ID", "O", "U", "OE", "UE", "Perms", "EncryptMetadata", "mode", "password",
+                    "password-file"});
   const Dictionary d = ReadDictionary(inv);
   const std::uint32_t mode = static_cast<std::uint32_t>(inv.Integer("mode", 0, 2).value_or(0));
-  const std::string password = Required(inv, "password");
+  const std::string password = Secret(inv, "password");
   static const char* const kMatch[] = {"none", "user", "owner", "both"};
 
   if (d.R == 5) {
@@ -105,9 +124,9 @@ int Check(const Invocation& inv) {
 }
 
 int Generate(const Invocation& inv) {
-  inv.CheckOptions({"R", "Length", "P", "ID", "owner", "user", "EncryptMetadata"});
+  inv.CheckOptions({"R", "Length", "P", "ID", "owner", "user", "owner-file", "user-file", "EncryptMetadata"});
   const Dictionary d = ReadDictionary(inv);
-  const std::string owner = Required(inv, "owner"), user = Required(inv, "user");
+  const std::string owner = Secret(inv, "owner"), user = Secret(inv, "user");
 
   if (d.R == 5) {
     unsigned char O[48], U[48], OE[32], UE[32], Perms[16];
