@@ -1,0 +1,384 @@
+#include "pdfcodecs/filters/lzw_engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kWidestCode = 12;
+
+// Width after next_code: the early-change form widens when the code about
+// to be assigned would no longer fit.
+std::uint32_t WidthAt(std::uint32_t switch_value, std::uint32_t width) {
+  if (switch_value == 512) return std::max(width, 10u);
+  if (switch_value == 1024) return std::max(width, 11u);
+  if (switch_value == 2048) return std::max(width, 12u);
+  return width;
+}
+
+}  // namespace
+
+LZW_base::LZW_base()
+    : code_reader_(&LZW_base::GetNextCode),
+      table_(static_cast<Entry*>(MKallocI(sizeof(Entry) * kTableEntries, 0xFF))),
+      string_(static_cast<std::uint8_t*>(MKallocI(kStringBytes, 0xFF))) {
+  if (table_) {
+    std::memset(table_, 0, sizeof(Entry) * kTableEntries);
+    for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {1, 0, static_cast<std::uint8_t>(i)};
+  }
+  if (string_) std::memset(string_, 0, kStringBytes);
+}
+
+LZW_base::~LZW_base() {
+  MKfree(table_);
+  MKfree(string_);
+}
+
+void LZW_base::PutByte(std::uint8_t) {}
+
+void LZW_base::StartDecompress(std::int32_t early_change) {
+  early_change_ = early_change;
+  bit_count_ = 0;
+  bit_buffer_ = 0;
+  // The encoder reuses the first words of entries 0..255 as child links.
+  if (table_) {
+    for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {1, 0, static_cast<std::uint8_t>(i)};
+  }
+  ClearTable();
+}
+
+void LZW_base::StartCompress() {
+  bit_count_ = 0;
+  bit_buffer_ = 0;
+  code_byte_count_ = 0;
+  InitTree_enc();
+  prefix_ = 0;
+  next_code_ = kFirstFree;
+  width_ = 9;
+  first_code_ = 1;
+}
+
+void LZW_base::SetAldusType(std::int32_t aldus) {
+  code_reader_ = aldus ? &LZW_base::GetNextCodeAldus : &LZW_base::GetNextCode;
+}
+
+std::int32_t LZW_base::NeedBytesForNextCode() const {
+  if (bit_count_ >= width_) return 0;
+  return static_cast<std::int32_t>((width_ - bit_count_ - 1) / 8 + 1);
+}
+
+void LZW_base::ClearTable() {
+  next_code_ = kFirstFree;
+  string_length_ = 0;
+  first_code_ = 1;
+  width_ = 9;
+}
+
+bool LZW_base::GetNextCode(std::uint32_t& code) {
+  while (bit_count_ < width_) {
+    const std::uint8_t* byte = GetNextByte();
+    if (!byte) return false;
+    bit_buffer_ = bit_buffer_ << 8 | *byte;
+    bit_count_ += 8;
+  }
+  bit_count_ -= width_;
+  code = bit_buffer_ >> bit_count_;
+  bit_buffer_ &= (1u << bit_count_) - 1;
+  return true;
+}
+
+bool LZW_base::GetNextCodeAldus(std::uint32_t& code) {
+  while (bit_count_ < width_) {
+    const std::uint8_t* byte = GetNextByte();
+    if (!byte) return false;
+    bit_buffer_ |= static_cast<std::uint32_t>(*byte) << bit_count_;
+    bit_count_ += 8;
+  }
+  code = bit_buffer_ & ((1u << width_) - 1);
+  bit_buffer_ >>= width_;
+  bit_count_ -= width_;
+  return true;
+}
+
+// Fills the string with the entry's bytes from its end along the prefix
+// chain. The walk is bounded by the string buffer, so a hostile table (an
+// entry that names itself as prefix) cannot loop or overrun.
+void LZW_base::ExpandCode(std::uint32_t code) {
+  std::uint32_t length = std::clamp<std::uint32_t>(table_[code].word0, 1, kStringBytes);
+  std::uint32_t pos = length - 1;
+  std::uint32_t c = code;
+  while (pos > 0 && c >= 256) {
+    string_[pos--] = table_[c].byte;
+    c = table_[c].word1;
+  }
+  string_[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table_[c].byte;
+  string_length_ = length;
+}
+
+std::int32_t LZW_base::DecompNextCode() {
+  std::uint32_t code;
+  if (!(this->*code_reader_)(code)) return -1;
+  if (code == kEndCode) {
+    string_length_ = 0;
+    return 1;
+  }
+  if (code == kClearCode) {
+    ClearTable();
+    return 0;
+  }
+  // Once the table is full every further entry lands on its last slot,
+  // which 12-bit codes cannot name.
+  if (next_code_ > kTableEntries - 1) next_code_ = kTableEntries - 1;
+  const std::uint32_t entry_length = std::min(string_length_ + 1, kStringBytes);
+
+  if (code < 256) {
+    string_[0] = static_cast<std::uint8_t>(code);
+    string_length_ = 1;
+  } else if (code < next_code_) {
+    ExpandCode(code);
+  } else if (code == next_code_) {
+    // The string plus its own first byte (the KwKwK case).
+    if (string_length_ < kStringBytes) string_[string_length_++] = string_[0];
+  } else {
+    // Not in the table: taken as the next code, the string is repeated.
+    code = next_code_;
+  }
+  first_byte_ = string_[0];
+  if (first_code_) {
+    first_code_ = 0;
+    previous_code_ = code;
+    return 0;
+  }
+  table_[next_code_] = {entry_length, previous_code_, first_byte_};
+  ++next_code_;
+  width_ = std::min(WidthAt(next_code_ + static_cast<std::uint32_t>(early_change_), width_), kWidestCode);
+  previous_code_ = code;
+  return 0;
+}
+
+void LZW_base::PutByteForCompressor(std::uint8_t byte) { code_bytes_[code_byte_count_++] = byte; }
+
+void LZW_base::WriteCode(std::uint32_t code) {
+  bit_buffer_ |= code << (32 - bit_count_ - width_);
+  bit_count_ += width_;
+  while (bit_count_ >= 8) {
+    PutByteForCompressor(static_cast<std::uint8_t>(bit_buffer_ >> 24));
+    bit_buffer_ <<= 8;
+    bit_count_ -= 8;
+  }
+}
+
+void LZW_base::InitTree_enc() {
+  if (!table_) return;
+  for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {kNone, kNone, static_cast<std::uint8_t>(i)};
+  // The free list runs through the sibling words of entries 258..4097.
+  for (std::uint32_t i = kFirstFree; i < kTableEntries - 1; ++i) table_[i] = {kNone, i + 1, 0};
+  table_[kTableEntries - 1] = {kNone, kNone, 0};
+  free_node_ = kFirstFree;
+}
+
+void LZW_base::InsertNode_enc(std::uint32_t parent, std::uint8_t byte) {
+  if (free_node_ == kNone) return;
+  const std::uint32_t node = free_node_;
+  free_node_ = table_[node].word1;
+  table_[node] = {kNone, kNone, byte};
+  std::uint32_t* link = &table_[parent].word0;
+  while (*link != kNone) link = &table_[*link].word1;
+  *link = node;
+}
+
+std::int32_t LZW_base::IsInTable_enc(std::uint8_t byte) const {
+  for (std::uint32_t child = table_[prefix_].word0; child != kNone; child = table_[child].word1) {
+    if (table_[child].byte == byte) return static_cast<std::int32_t>(child);
+  }
+  return -1;
+}
+
+void LZW_base::WidenAfterEntry(std::uint32_t next_code) {
+  width_ = std::min(WidthAt(next_code, width_), kWidestCode);
+}
+
+std::int32_t LZW_base::CompressNextChar() {
+  const std::uint8_t* input = GetNextByte();
+  if (!input) {
+    if (!first_code_) {
+      WriteCode(prefix_);
+      // A decoder adds one more entry after this code (unless it is the
+      // first code after a clear) and reads the end-of-data code in the
+      // width that entry gives, so the code is written in that width.
+      if (next_code_ > kFirstFree) WidenAfterEntry(next_code_ + 1);
+    }
+    WriteCode(kEndCode);
+    WriteCode(0);  // pushes the last bits out as whole bytes
+    return 7;
+  }
+  const std::uint8_t byte = *input;
+  if (first_code_) {
+    first_code_ = 0;
+    prefix_ = byte;
+    return 0;
+  }
+  last_lookup_ = IsInTable_enc(byte);
+  if (last_lookup_ >= 0) {
+    prefix_ = static_cast<std::uint32_t>(last_lookup_);
+    return 0;
+  }
+  WriteCode(prefix_);
+  InsertNode_enc(prefix_, byte);
+  ++next_code_;
+  prefix_ = byte;
+  WidenAfterEntry(next_code_);
+  if (next_code_ == 4096) {
+    WriteCode(prefix_);
+    WriteCode(kClearCode);
+    InitTree_enc();
+    next_code_ = kFirstFree;
+    width_ = 9;
+    first_code_ = 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+LZWControl::LZWControl() { Init(); }
+
+void LZWControl::Init() {
+  input_ = nullptr;
+  output_ = nullptr;
+  input_size_ = output_size_ = 0;
+  input_used_ = output_used_ = 0;
+  carry_count_ = carry_position_ = 0;
+}
+
+const std::uint8_t* LZWControl::GetNextByte() {
+  if (finish_) return nullptr;
+  if (carry_position_ < carry_count_) return &carry_[carry_position_++];
+  if (input_used_ < input_size_) return &input_[input_used_++];
+  return nullptr;
+}
+
+void LZWControl::PutByte(std::uint8_t byte) {
+  if (output_used_ < output_size_) output_[output_used_++] = byte;
+}
+
+void LZWControl::SetInBuffer(const std::uint8_t* input, std::uint32_t size) {
+  input_ = input;
+  input_size_ = size;
+  input_used_ = 0;
+}
+
+void LZWControl::SetOutBuffer(std::uint8_t* output, std::uint32_t size) {
+  output_ = output;
+  output_size_ = size;
+  output_used_ = 0;
+}
+
+std::int32_t LZWControl::StartDecompress(std::int32_t early_change) {
+  if (!table_ || !string_) return -1;
+  LZW_base::StartDecompress(early_change);
+  detect_ = 1;
+  finish_ = 0;
+  carry_count_ = carry_position_ = 0;
+  output_position_ = 0;
+  state_ = input_size_ < 2 ? kWaitingForInput : kRunning;
+  return 0;
+}
+
+std::int32_t LZWControl::StartCompress() {
+  if (!table_ || !string_) return -1;
+  LZW_base::StartCompress();
+  output_position_ = 0;
+  finish_ = 0;
+  state_ = kEncoding;
+  WriteCode(kClearCode);
+  return 0;
+}
+
+std::int32_t LZWControl::FinishCompress() {
+  finish_ = 1;
+  return 0;
+}
+
+bool LZWControl::Gather(std::uint32_t n) {
+  std::uint32_t waiting = carry_count_ - carry_position_;
+  if (waiting >= n) return true;
+  std::memmove(carry_, carry_ + carry_position_, waiting);
+  carry_count_ = waiting;
+  carry_position_ = 0;
+  while (carry_count_ < n && input_used_ < input_size_) carry_[carry_count_++] = input_[input_used_++];
+  return carry_count_ >= n;
+}
+
+bool LZWControl::DeliverString() {
+  std::uint32_t n = std::min(string_length_ - output_position_, output_size_ - output_used_);
+  std::memcpy(output_ + output_used_, string_ + output_position_, n);
+  output_used_ += n;
+  output_position_ += n;
+  if (output_position_ < string_length_) return false;
+  output_position_ = 0;
+  return true;
+}
+
+bool LZWControl::DeliverCodeBytes() {
+  std::uint32_t n = std::min(code_byte_count_ - output_position_, output_size_ - output_used_);
+  std::memcpy(output_ + output_used_, code_bytes_ + output_position_, n);
+  output_used_ += n;
+  output_position_ += n;
+  if (output_position_ < code_byte_count_) return false;
+  output_position_ = 0;
+  code_byte_count_ = 0;
+  return true;
+}
+
+std::int32_t LZWControl::Decompress() {
+  if (!input_) return -2;
+  if (!output_) return -3;
+  if (!table_ || !string_) return -1;
+  if (detect_) {
+    if (!Gather(2)) {
+      state_ = kWaitingForInput;
+      return 1;
+    }
+    // A clear code written least significant bit first starts 0x00 0x01.
+    const bool aldus = carry_[carry_position_] == 0x00 && carry_[carry_position_ + 1] == 0x01;
+    SetAldusType(aldus);
+    if (aldus) early_change_ = 0;
+    detect_ = 0;
+  }
+  if (state_ == kPartlyDelivered && !DeliverString()) return 2;
+  if (!Gather(static_cast<std::uint32_t>(NeedBytesForNextCode()))) {
+    state_ = kWaitingForInput;
+    return 1;
+  }
+  state_ = kRunning;
+  std::int32_t result = DecompNextCode();
+  while (result == 0) {
+    if (!DeliverString()) {
+      state_ = kPartlyDelivered;
+      return 2;
+    }
+    const auto need = static_cast<std::uint32_t>(NeedBytesForNextCode());
+    if (InputLeft() < need && !Gather(need)) {
+      state_ = kWaitingForInput;
+      return 1;
+    }
+    result = DecompNextCode();
+  }
+  if (result == 1) return output_used_ >= output_size_ ? 5 : 3;
+  return result;
+}
+
+std::int32_t LZWControl::Compress() {
+  if (!input_) return -2;
+  if (!output_) return -3;
+  if (state_ == kEndWritten) return DeliverCodeBytes() ? 6 : 8;
+  if (!DeliverCodeBytes()) return 2;
+  if (InputLeft() == 0 && !finish_) return 1;
+  for (;;) {
+    if (CompressNextChar() == 7) state_ = kEndWritten;
+    if (!DeliverCodeBytes()) return finish_ ? 8 : 2;
+    if (InputLeft() == 0 && !finish_) return 1;
+    if (finish_) return 6;
+  }
+}

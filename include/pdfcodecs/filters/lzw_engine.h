@@ -1,0 +1,133 @@
+// The LZW engine of the LZW filter functions: variable-width LZW of PDF and
+// TIFF (8-bit symbols, 9 to 12-bit codes, clear code 256, end-of-data 257,
+// first free code 258). LZW_base codes one symbol or code at a time;
+// LZWControl drives it over caller buffers so that a stream of any length
+// can be coded piece by piece.
+#pragma once
+
+#include <cstdint>
+
+#include "pdfcodecs/export.h"
+#include "pdfcodecs/platform/memory.h"
+
+class PDFCODECS_API LZW_base : public MKAllocated {
+ public:
+  LZW_base();
+  virtual ~LZW_base();
+  LZW_base(const LZW_base&) = delete;
+  LZW_base& operator=(const LZW_base&) = delete;
+
+  // Next input byte, or null when none is available.
+  virtual const std::uint8_t* GetNextByte() = 0;
+  virtual void PutByte(std::uint8_t byte);
+
+  void StartDecompress(std::int32_t early_change);
+  void StartCompress();
+  // Nonzero: codes are read least significant bit first.
+  void SetAldusType(std::int32_t aldus);
+  // Whole bytes still needed before the next code can be read.
+  std::int32_t NeedBytesForNextCode() const;
+  // -1: no complete code available; 1: end-of-data code; 0: a code decoded.
+  std::int32_t DecompNextCode();
+  // 7: the input has ended and the final codes are written; 0 otherwise.
+  std::int32_t CompressNextChar();
+
+ protected:
+  static constexpr std::uint32_t kClearCode = 256;
+  static constexpr std::uint32_t kEndCode = 257;
+  static constexpr std::uint32_t kFirstFree = 258;
+  static constexpr std::uint32_t kTableEntries = 4098;
+  static constexpr std::uint32_t kStringBytes = 4097;
+  static constexpr std::uint32_t kNone = 0xFFFF;
+
+  // Decoding: word0 = string length, word1 = prefix code, byte = last byte.
+  // Encoding: word0 = first child, word1 = next sibling, byte = symbol.
+  struct Entry {
+    std::uint32_t word0;
+    std::uint32_t word1;
+    std::uint8_t byte;
+  };
+  using CodeReader = bool (LZW_base::*)(std::uint32_t& code);
+
+  CodeReader code_reader_;
+  std::int32_t detect_ = 1;
+  std::uint32_t free_node_ = kFirstFree;
+  std::uint32_t prefix_ = 0;
+  Entry* table_;
+  std::uint32_t bit_count_ = 0;
+  std::uint32_t bit_buffer_ = 0;
+  std::uint32_t width_ = 9;
+  std::uint8_t* string_;
+  std::uint32_t string_length_ = 0;
+  std::int32_t first_code_ = 1;
+  std::uint32_t next_code_ = kFirstFree;
+  std::uint32_t previous_code_ = 0;
+  std::uint8_t first_byte_ = 0;
+  std::int32_t early_change_ = 1;
+  std::int32_t last_lookup_ = -1;
+  std::uint8_t code_bytes_[5] = {};
+  std::uint32_t code_byte_count_ = 0;
+
+  void WriteCode(std::uint32_t code);
+
+ private:
+  void ClearTable();
+  void PutByteForCompressor(std::uint8_t byte);
+  bool GetNextCode(std::uint32_t& code);
+  bool GetNextCodeAldus(std::uint32_t& code);
+  void InitTree_enc();
+  void InsertNode_enc(std::uint32_t parent, std::uint8_t byte);
+  std::int32_t IsInTable_enc(std::uint8_t byte) const;
+  void ExpandCode(std::uint32_t code);
+  void WidenAfterEntry(std::uint32_t next_code);
+};
+
+class PDFCODECS_API LZWControl : public LZW_base {
+ public:
+  LZWControl();
+  const std::uint8_t* GetNextByte() override;
+  void PutByte(std::uint8_t byte) override;
+
+  void Init();
+  void SetInBuffer(const std::uint8_t* input, std::uint32_t size);
+  void SetOutBuffer(std::uint8_t* output, std::uint32_t size);
+  std::uint32_t GetAvailIn() const { return input_used_; }    // bytes consumed
+  std::uint32_t GetAvailOut() const { return output_used_; }  // bytes filled
+  std::int32_t GetStatus() const { return state_; }
+
+  std::int32_t StartDecompress(std::int32_t early_change);
+  // -3 no output buffer, -2 no input buffer, -1 unreadable code, 1 needs
+  // input, 2 output full, 3 end of data, 5 end of data with output pending.
+  std::int32_t Decompress();
+  std::int32_t StartCompress();
+  // -3, -2 as above; 1 needs input (or FinishCompress), 2 output full,
+  // 6 finished, 8 output full while finishing.
+  std::int32_t Compress();
+  std::int32_t FinishCompress();
+
+ private:
+  enum : std::int32_t {
+    kRunning = 0,
+    kPartlyDelivered = 1,
+    kWaitingForInput = 2,
+    kEncoding = 4,
+    kEndWritten = 5,
+  };
+  bool Gather(std::uint32_t n);
+  bool DeliverString();
+  bool DeliverCodeBytes();
+  std::uint32_t InputLeft() const { return input_size_ - input_used_; }
+
+  const std::uint8_t* input_ = nullptr;
+  std::uint8_t* output_ = nullptr;
+  std::uint32_t input_size_ = 0;
+  std::uint32_t output_size_ = 0;
+  std::uint32_t input_used_ = 0;
+  std::uint32_t output_used_ = 0;
+  std::int32_t state_ = 0;
+  std::uint8_t carry_[4] = {};
+  std::uint32_t carry_count_ = 0;
+  std::uint32_t carry_position_ = 0;
+  std::uint32_t output_position_ = 0;
+  std::int32_t finish_ = 0;
+};
