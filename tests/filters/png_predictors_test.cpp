@@ -103,7 +103,7 @@ TEST(PngPredictors, UnfilterKnownRows) {
       // Paeth: byte 0 is x + b; then a = 20, b = 30, c = 10 predicts b
       // (pb = |a - c| is the smallest), and a = 32, b = 5, c = 30 predicts b.
       {4, 8, {10, 30, 5}, {10, 2, 3}, {20, 32, 8}},
-      {4, 8, {0, 0, 9}, {7, 1, 1}, {7, 8, 9}},  // a wins: pa = |b - c| = 0
+      {4, 8, {0, 0, 9}, {7, 1, 1}, {7, 8, 10}},  // byte 1: b = c, so a wins
   };
   for (const auto& c : cases) {
     Bytes row = c.filtered;
