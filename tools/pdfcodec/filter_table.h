@@ -48,5 +48,6 @@ const FilterEntry* FindFilter(const std::string& name);
 
 // Registration functions, one per filter family.
 void RegisterTextFilters(std::vector<FilterEntry>& table);
+void RegisterGeneralFilters(std::vector<FilterEntry>& table);
 
 }  // namespace pdfcodec
