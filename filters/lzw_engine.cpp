@@ -59,7 +59,8 @@ void LZW_base::StartCompress() {
 }
 
 void LZW_base::SetAldusType(std::int32_t aldus) {
-  code_reader_ = aldus ? &LZW_base::GetNextCodeAldus : &LZW_base::GetNextCode;
+  lsb_first_ = aldus != 0;
+  code_reader_ = lsb_first_ ? &LZW_base::GetNextCodeAldus : &LZW_base::GetNextCode;
 }
 
 std::int32_t LZW_base::NeedBytesForNextCode() const {
@@ -78,12 +79,9 @@ bool LZW_base::GetNextCode(std::uint32_t& code) {
   while (bit_count_ < width_) {
     const std::uint8_t* byte = GetNextByte();
     if (!byte) return false;
-    bit_buffer_ = bit_buffer_ << 8 | *byte;
-    bit_count_ += 8;
+    PushByteMsb(*byte);
   }
-  bit_count_ -= width_;
-  code = bit_buffer_ >> bit_count_;
-  bit_buffer_ &= (1u << bit_count_) - 1;
+  code = PopCodeMsb();
   return true;
 }
 
@@ -91,12 +89,9 @@ bool LZW_base::GetNextCodeAldus(std::uint32_t& code) {
   while (bit_count_ < width_) {
     const std::uint8_t* byte = GetNextByte();
     if (!byte) return false;
-    bit_buffer_ |= static_cast<std::uint32_t>(*byte) << bit_count_;
-    bit_count_ += 8;
+    PushByteLsb(*byte);
   }
-  code = bit_buffer_ & ((1u << width_) - 1);
-  bit_buffer_ >>= width_;
-  bit_count_ -= width_;
+  code = PopCodeLsb();
   return true;
 }
 
@@ -118,6 +113,10 @@ void LZW_base::ExpandCode(std::uint32_t code) {
 std::int32_t LZW_base::DecompNextCode() {
   std::uint32_t code;
   if (!(this->*code_reader_)(code)) return -1;
+  return DecodeCode(code);
+}
+
+std::int32_t LZW_base::DecodeCode(std::uint32_t code) {
   if (code == kEndCode) {
     string_length_ = 0;
     return 1;
@@ -357,6 +356,18 @@ std::int32_t LZWControl::Decompress() {
     if (!DeliverString()) {
       state_ = kPartlyDelivered;
       return 2;
+    }
+    // The hot path: with no carried bytes and two input bytes (enough for
+    // any code) the code is read straight from the input buffer.
+    if (carry_position_ == carry_count_ && InputLeft() >= 2) {
+      if (lsb_first_) {
+        while (bit_count_ < width_) PushByteLsb(input_[input_used_++]);
+        result = DecodeCode(PopCodeLsb());
+      } else {
+        while (bit_count_ < width_) PushByteMsb(input_[input_used_++]);
+        result = DecodeCode(PopCodeMsb());
+      }
+      continue;
     }
     const auto need = static_cast<std::uint32_t>(NeedBytesForNextCode());
     if (InputLeft() < need && !Gather(need)) {

@@ -69,6 +69,31 @@ class PDFCODECS_API LZW_base : public MKAllocated {
   std::uint32_t code_byte_count_ = 0;
 
   void WriteCode(std::uint32_t code);
+  // Decoding steps after the code is read: table entry and string.
+  std::int32_t DecodeCode(std::uint32_t code);
+
+  // The bit buffer of the code readers, one pair per bit order.
+  void PushByteMsb(std::uint8_t byte) {
+    bit_buffer_ = bit_buffer_ << 8 | byte;
+    bit_count_ += 8;
+  }
+  std::uint32_t PopCodeMsb() {
+    bit_count_ -= width_;
+    const std::uint32_t code = bit_buffer_ >> bit_count_;
+    bit_buffer_ &= (1u << bit_count_) - 1;
+    return code;
+  }
+  void PushByteLsb(std::uint8_t byte) {
+    bit_buffer_ |= static_cast<std::uint32_t>(byte) << bit_count_;
+    bit_count_ += 8;
+  }
+  std::uint32_t PopCodeLsb() {
+    const std::uint32_t code = bit_buffer_ & ((1u << width_) - 1);
+    bit_buffer_ >>= width_;
+    bit_count_ -= width_;
+    return code;
+  }
+  bool lsb_first_ = false;
 
  private:
   void ClearTable();
