@@ -16,15 +16,38 @@ std::uint32_t WidthAt(std::uint32_t switch_value, std::uint32_t width) {
   return width;
 }
 
+// memcpy for the short strings LZW is made of: one or two overlapping word
+// moves instead of a library call. The ranges must not overlap.
+inline void CopyString(std::uint8_t* dest, const std::uint8_t* src, std::uint32_t n) {
+  if (n > 16) {
+    std::memcpy(dest, src, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dest, &head, 8);
+    std::memcpy(dest + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dest, &head, 4);
+    std::memcpy(dest + n - 4, &tail, 4);
+  } else {
+    for (std::uint32_t i = 0; i < n; ++i) dest[i] = src[i];
+  }
+}
+
 }  // namespace
 
 LZW_base::LZW_base()
     : code_reader_(&LZW_base::GetNextCode),
       table_(static_cast<Entry*>(MKallocI(sizeof(Entry) * kTableEntries, 0xFF))),
-      string_(static_cast<std::uint8_t*>(MKallocI(kStringBytes, 0xFF))) {
+      string_(static_cast<std::uint8_t*>(MKallocI(kStringBytes, 0xFF))),
+      history_(static_cast<std::uint8_t*>(MKallocI(kHistoryBytes, 0xFF))) {
   if (table_) {
     std::memset(table_, 0, sizeof(Entry) * kTableEntries);
-    for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {1, 0, static_cast<std::uint8_t>(i)};
+    for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {1, 0, static_cast<std::uint8_t>(i), 1, 0};
   }
   if (string_) std::memset(string_, 0, kStringBytes);
 }
@@ -32,6 +55,7 @@ LZW_base::LZW_base()
 LZW_base::~LZW_base() {
   MKfree(table_);
   MKfree(string_);
+  MKfree(history_);
 }
 
 void LZW_base::PutByte(std::uint8_t) {}
@@ -42,8 +66,10 @@ void LZW_base::StartDecompress(std::int32_t early_change) {
   bit_buffer_ = 0;
   // The encoder reuses the first words of entries 0..255 as child links.
   if (table_) {
-    for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {1, 0, static_cast<std::uint8_t>(i)};
+    for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {1, 0, static_cast<std::uint8_t>(i), 1, 0};
   }
+  produced_ = string_start_ = history_base_ = 0;
+  string_exact_ = true;
   ClearTable();
 }
 
@@ -95,19 +121,41 @@ bool LZW_base::GetNextCodeAldus(std::uint32_t& code) {
   return true;
 }
 
-// Fills the string with the entry's bytes from its end along the prefix
-// chain. The walk is bounded by the string buffer, so a hostile table (an
-// entry that names itself as prefix) cannot loop or overrun.
-void LZW_base::ExpandCode(std::uint32_t code) {
-  std::uint32_t length = std::clamp<std::uint32_t>(table_[code].word0, 1, kStringBytes);
+// Writes the code's string at dest: copied from the history when it is
+// there (an exact entry's bytes equal its chain), else from the entry's
+// end along the prefix chain. The walk is bounded by the string buffer's
+// size, so a hostile table (an entry naming itself as prefix) cannot loop
+// or overrun. Returns whether the string is exactly the chain's.
+bool LZW_base::ExpandCode(std::uint32_t code, std::uint8_t* dest) {
+  const Entry& entry = table_[code];
+  const std::uint32_t length = std::clamp<std::uint32_t>(entry.word0, 1, kStringBytes);
+  const bool exact = entry.exact && entry.word0 == length;
+  string_length_ = length;
+  if (exact && history_ && entry.position >= history_base_) {
+    CopyString(dest, history_ + (entry.position - history_base_), length);
+    return true;
+  }
   std::uint32_t pos = length - 1;
   std::uint32_t c = code;
   while (pos > 0 && c >= 256) {
-    string_[pos--] = table_[c].byte;
+    dest[pos--] = table_[c].byte;
     c = table_[c].word1;
   }
-  string_[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table_[c].byte;
-  string_length_ = length;
+  dest[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table_[c].byte;
+  return exact;
+}
+
+void LZW_base::Remember(const std::uint8_t* string) {
+  if (!history_) return;
+  std::uint64_t end = produced_ - history_base_;
+  if (end + string_length_ > kHistoryBytes) {
+    // Keep the last kHistoryKept bytes, moved to the front.
+    const std::uint64_t drop = end - kHistoryKept;
+    std::memmove(history_, history_ + drop, kHistoryKept);
+    history_base_ += drop;
+    end = kHistoryKept;
+  }
+  CopyString(history_ + end, string, string_length_);
 }
 
 std::int32_t LZW_base::DecompNextCode() {
@@ -116,7 +164,7 @@ std::int32_t LZW_base::DecompNextCode() {
   return DecodeCode(code);
 }
 
-std::int32_t LZW_base::DecodeCode(std::uint32_t code) {
+std::int32_t LZW_base::DecodeInto(std::uint32_t code, std::uint8_t* dest, const std::uint8_t* prev) {
   if (code == kEndCode) {
     string_length_ = 0;
     return 1;
@@ -129,26 +177,41 @@ std::int32_t LZW_base::DecodeCode(std::uint32_t code) {
   // which 12-bit codes cannot name.
   if (next_code_ > kTableEntries - 1) next_code_ = kTableEntries - 1;
   const std::uint32_t entry_length = std::min(string_length_ + 1, kStringBytes);
+  // The new entry is the previous string plus this string's first byte:
+  // in the output, the bytes where the previous string began.
+  const bool entry_exact = string_exact_ && string_length_ + 1 <= kStringBytes;
+  const std::uint64_t entry_position = string_start_;
 
   if (code < 256) {
-    string_[0] = static_cast<std::uint8_t>(code);
+    dest[0] = static_cast<std::uint8_t>(code);
     string_length_ = 1;
+    string_exact_ = true;
   } else if (code < next_code_) {
-    ExpandCode(code);
-  } else if (code == next_code_) {
-    // The string plus its own first byte (the KwKwK case).
-    if (string_length_ < kStringBytes) string_[string_length_++] = string_[0];
+    string_exact_ = ExpandCode(code, dest);
   } else {
-    // Not in the table: taken as the next code, the string is repeated.
-    code = next_code_;
+    // Equal to the next code: the string plus its own first byte (the KwKwK
+    // case). Beyond it: not in the table, taken as the next code, and the
+    // string is repeated. (first_byte_ is the previous string's first byte,
+    // or the last one before a clear.)
+    if (dest != prev) CopyString(dest, prev, string_length_);
+    if (code == next_code_) {
+      if (string_length_ < kStringBytes) dest[string_length_++] = first_byte_;
+      string_exact_ = entry_exact;
+    } else {
+      code = next_code_;
+      string_exact_ = false;
+    }
   }
-  first_byte_ = string_[0];
+  Remember(dest);
+  string_start_ = produced_;
+  produced_ += string_length_;
+  if (string_length_ > 0) first_byte_ = dest[0];
   if (first_code_) {
     first_code_ = 0;
     previous_code_ = code;
     return 0;
   }
-  table_[next_code_] = {entry_length, previous_code_, first_byte_};
+  table_[next_code_] = {entry_length, previous_code_, first_byte_, entry_exact, entry_position};
   ++next_code_;
   width_ = std::min(WidthAt(next_code_ + static_cast<std::uint32_t>(early_change_), width_), kWidestCode);
   previous_code_ = code;
@@ -169,10 +232,10 @@ void LZW_base::WriteCode(std::uint32_t code) {
 
 void LZW_base::InitTree_enc() {
   if (!table_) return;
-  for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {kNone, kNone, static_cast<std::uint8_t>(i)};
+  for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {kNone, kNone, static_cast<std::uint8_t>(i), 0, 0};
   // The free list runs through the sibling words of entries 258..4097.
-  for (std::uint32_t i = kFirstFree; i < kTableEntries - 1; ++i) table_[i] = {kNone, i + 1, 0};
-  table_[kTableEntries - 1] = {kNone, kNone, 0};
+  for (std::uint32_t i = kFirstFree; i < kTableEntries - 1; ++i) table_[i] = {kNone, i + 1, 0, 0, 0};
+  table_[kTableEntries - 1] = {kNone, kNone, 0, 0, 0};
   free_node_ = kFirstFree;
 }
 
@@ -180,7 +243,7 @@ void LZW_base::InsertNode_enc(std::uint32_t parent, std::uint8_t byte) {
   if (free_node_ == kNone) return;
   const std::uint32_t node = free_node_;
   free_node_ = table_[node].word1;
-  table_[node] = {kNone, kNone, byte};
+  table_[node] = {kNone, kNone, byte, 0, 0};
   std::uint32_t* link = &table_[parent].word0;
   while (*link != kNone) link = &table_[*link].word1;
   *link = node;
@@ -357,18 +420,9 @@ std::int32_t LZWControl::Decompress() {
       state_ = kPartlyDelivered;
       return 2;
     }
-    // The hot path: with no carried bytes and two input bytes (enough for
-    // any code) the code is read straight from the input buffer.
-    if (carry_position_ == carry_count_ && InputLeft() >= 2) {
-      if (lsb_first_) {
-        while (bit_count_ < width_) PushByteLsb(input_[input_used_++]);
-        result = DecodeCode(PopCodeLsb());
-      } else {
-        while (bit_count_ < width_) PushByteMsb(input_[input_used_++]);
-        result = DecodeCode(PopCodeMsb());
-      }
-      continue;
-    }
+    bool pending;
+    result = DecodeDirect(pending);
+    if (result != 0 || pending) continue;
     const auto need = static_cast<std::uint32_t>(NeedBytesForNextCode());
     if (InputLeft() < need && !Gather(need)) {
       state_ = kWaitingForInput;
@@ -377,6 +431,40 @@ std::int32_t LZWControl::Decompress() {
     result = DecompNextCode();
   }
   if (result == 1) return output_used_ >= output_size_ ? 5 : 3;
+  return result;
+}
+
+// The hot path: while no bytes are carried and two input bytes (enough for
+// any code) are there, codes are read straight from the input and strings
+// built straight in the output. A string that does not fit is built in the
+// string field instead and left for DeliverString (pending). Leaves with the
+// current string in the string field.
+std::int32_t LZWControl::DecodeDirect(bool& pending) {
+  const std::uint8_t* prev = string_;
+  std::int32_t result = 0;
+  pending = false;
+  while (result == 0 && carry_position_ == carry_count_ && InputLeft() >= 2) {
+    std::uint32_t code;
+    if (lsb_first_) {
+      while (bit_count_ < width_) PushByteLsb(input_[input_used_++]);
+      code = PopCodeLsb();
+    } else {
+      while (bit_count_ < width_) PushByteMsb(input_[input_used_++]);
+      code = PopCodeMsb();
+    }
+    // The most this code can produce.
+    const std::uint32_t longest = code < next_code_ ? std::min(table_[code].word0, kStringBytes) + 1 : string_length_ + 1;
+    if (output_size_ - output_used_ < longest) {
+      result = DecodeInto(code, string_, prev);
+      pending = true;
+      return result;
+    }
+    std::uint8_t* dest = output_ + output_used_;
+    result = DecodeInto(code, dest, prev);
+    output_used_ += string_length_;
+    prev = dest;
+  }
+  if (prev != string_) std::memcpy(string_, prev, string_length_);
   return result;
 }
 

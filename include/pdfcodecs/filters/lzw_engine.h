@@ -42,10 +42,15 @@ class PDFCODECS_API LZW_base : public MKAllocated {
 
   // Decoding: word0 = string length, word1 = prefix code, byte = last byte.
   // Encoding: word0 = first child, word1 = next sibling, byte = symbol.
+  // Decoding also keeps where the entry's string appeared in the output,
+  // and whether those bytes equal its prefix chain (false only for entries
+  // built on codes the table did not hold).
   struct Entry {
     std::uint32_t word0;
     std::uint32_t word1;
     std::uint8_t byte;
+    std::uint8_t exact;
+    std::uint64_t position;
   };
   using CodeReader = bool (LZW_base::*)(std::uint32_t& code);
 
@@ -69,8 +74,22 @@ class PDFCODECS_API LZW_base : public MKAllocated {
   std::uint32_t code_byte_count_ = 0;
 
   void WriteCode(std::uint32_t code);
-  // Decoding steps after the code is read: table entry and string.
-  std::int32_t DecodeCode(std::uint32_t code);
+  // Decoding steps after the code is read: table entry and string. The
+  // string is built at dest; prev holds the previous string (both are the
+  // string field, or places in the output on the direct path).
+  std::int32_t DecodeCode(std::uint32_t code) { return DecodeInto(code, string_, string_); }
+  std::int32_t DecodeInto(std::uint32_t code, std::uint8_t* dest, const std::uint8_t* prev);
+
+  // The recent decoded bytes, from which a code's string is copied instead
+  // of walked through the table: history_[0] is decoded byte number
+  // history_base_, and at least the last kHistoryKept bytes are held.
+  static constexpr std::uint32_t kHistoryKept = 65536;
+  static constexpr std::uint32_t kHistoryBytes = 2 * kHistoryKept + kStringBytes;
+  std::uint8_t* history_;
+  std::uint64_t history_base_ = 0;
+  std::uint64_t produced_ = 0;      // bytes of all strings decoded so far
+  std::uint64_t string_start_ = 0;  // where the current string began
+  bool string_exact_ = true;        // the current string equals its code's chain
 
   // The bit buffer of the code readers, one pair per bit order.
   void PushByteMsb(std::uint8_t byte) {
@@ -103,7 +122,8 @@ class PDFCODECS_API LZW_base : public MKAllocated {
   void InitTree_enc();
   void InsertNode_enc(std::uint32_t parent, std::uint8_t byte);
   std::int32_t IsInTable_enc(std::uint8_t byte) const;
-  void ExpandCode(std::uint32_t code);
+  bool ExpandCode(std::uint32_t code, std::uint8_t* dest);
+  void Remember(const std::uint8_t* string);
   void WidenAfterEntry(std::uint32_t next_code);
 };
 
@@ -140,6 +160,7 @@ class PDFCODECS_API LZWControl : public LZW_base {
   };
   bool Gather(std::uint32_t n);
   bool DeliverString();
+  std::int32_t DecodeDirect(bool& pending);
   bool DeliverCodeBytes();
   std::uint32_t InputLeft() const { return input_size_ - input_used_; }
 
