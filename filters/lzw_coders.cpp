@@ -15,59 +15,34 @@ constexpr std::uint32_t kEndCode = 257;
 constexpr std::uint32_t kFirstFree = 258;
 constexpr std::uint32_t kTableSize = 4096;
 constexpr std::uint32_t kWidestCode = 12;
-// Four arrays of 4096 entries: prefix codes and lengths (32-bit), last
-// bytes, and the sequence being delivered.
-constexpr std::size_t kDecoderBlock = 40960;
-constexpr std::size_t kEncoderBlock = (2u << 20) + kTableSize * sizeof(std::uint32_t);
-
-// A copy of an owned table for a copied coder; null when out of memory,
-// which leaves the copy unstarted.
-std::uint8_t* CloneBlock(std::uint8_t* mine, const std::uint8_t* theirs, std::size_t size) {
-  if (!theirs) return nullptr;
-  if (!mine) mine = static_cast<std::uint8_t*>(MKallocI(size, 0xFF));
-  if (mine) std::memcpy(mine, theirs, size);
-  return mine;
-}
 
 }  // namespace
+
+LZWTableBlock::~LZWTableBlock() { MKfree(data_); }
+
+LZWTableBlock& LZWTableBlock::operator=(const LZWTableBlock& other) {
+  if (this == &other) return *this;
+  if (!other.data_) {
+    MKfree(data_);
+    data_ = nullptr;
+  } else if (size_ == other.size_ && Allocate()) {
+    std::memcpy(data_, other.data_, size_);
+  }
+  return *this;
+}
+
+bool LZWTableBlock::Allocate() {
+  if (!data_) data_ = static_cast<std::uint8_t*>(MKallocI(size_, 0xFF));
+  return data_ != nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Decoder
 
-LZW_Decoder::~LZW_Decoder() { MKfree(table_); }
-
-LZW_Decoder::LZW_Decoder(const LZW_Decoder& other) : LZWBuffers(other) { *this = other; }
-
-LZW_Decoder& LZW_Decoder::operator=(const LZW_Decoder& other) {
-  if (this == &other) return *this;
-  std::uint8_t* table = CloneBlock(table_, other.table_, kDecoderBlock);
-  if (table_ != table) MKfree(table_);
-  LZWBuffers::operator=(other);
-  // Every field but the table pointer.
-  width_ = other.width_;
-  bit_count_ = other.bit_count_;
-  bit_buffer_ = other.bit_buffer_;
-  state_ = other.state_;
-  return_state_ = other.return_state_;
-  early_change_ = other.early_change_;
-  lsb_first_ = other.lsb_first_;
-  sequence_length_ = other.sequence_length_;
-  delivered_ = other.delivered_;
-  code_ = other.code_;
-  previous_code_ = other.previous_code_;
-  next_code_ = other.next_code_;
-  mask_ = other.mask_;
-  switch_point_ = other.switch_point_;
-  first_byte_ = other.first_byte_;
-  table_ = table;
-  return *this;
-}
-
 QKRESULT LZW_Decoder::StartDecompress(std::uint32_t early_change) {
-  if (!table_) {
-    table_ = static_cast<std::uint8_t*>(MKallocI(kDecoderBlock, 0xFF));
-    if (!table_) return rc::kOutOfMemory;
-    std::memset(table_, 0, kDecoderBlock);
+  if (!table_.Data()) {
+    if (!table_.Allocate()) return rc::kOutOfMemory;
+    std::memset(table_.Data(), 0, kTableBytes);
     for (std::uint32_t i = 0; i < 256; ++i) {
       LengthAt()[i] = 1;
       ByteAt()[i] = static_cast<std::uint8_t>(i);
@@ -140,7 +115,7 @@ void LZW_Decoder::CodeToSequence(std::uint32_t code) {
 }
 
 QKRESULT LZW_Decoder::Decompress() {
-  if (!table_) return rc::kNotStarted;
+  if (!table_.Data()) return rc::kNotStarted;
   std::uint8_t* const sequence = SequenceAt();
   for (;;) {
     switch (state_) {
@@ -213,34 +188,10 @@ QKRESULT LZW_Decoder::Decompress() {
 // ---------------------------------------------------------------------------
 // Encoder
 
-LZW_Encoder::~LZW_Encoder() { MKfree(table_); }
-
-LZW_Encoder::LZW_Encoder(const LZW_Encoder& other) : LZWBuffers(other) { *this = other; }
-
-LZW_Encoder& LZW_Encoder::operator=(const LZW_Encoder& other) {
-  if (this == &other) return *this;
-  std::uint8_t* table = CloneBlock(table_, other.table_, kEncoderBlock);
-  if (table_ != table) MKfree(table_);
-  LZWBuffers::operator=(other);
-  width_ = other.width_;
-  bit_count_ = other.bit_count_;
-  bit_buffer_ = other.bit_buffer_;
-  state_ = other.state_;
-  return_state_ = other.return_state_;
-  early_change_ = other.early_change_;
-  prefix_ = other.prefix_;
-  next_code_ = other.next_code_;
-  mask_ = other.mask_;
-  switch_point_ = other.switch_point_;
-  table_ = table;
-  return *this;
-}
-
 QKRESULT LZW_Encoder::StartCompress(std::uint32_t early_change) {
-  if (!table_) {
-    table_ = static_cast<std::uint8_t*>(MKallocI(kEncoderBlock, 0xFF));
-    if (!table_) return rc::kOutOfMemory;
-    std::memset(table_, 0xFF, kTableBytes);
+  if (!table_.Data()) {
+    if (!table_.Allocate()) return rc::kOutOfMemory;
+    std::memset(table_.Data(), 0xFF, kCodeBytes);
     next_code_ = kFirstFree;  // no slot set yet
   }
   early_change_ = std::min(early_change, 1u);
@@ -279,7 +230,7 @@ bool LZW_Encoder::Deliver() {
 }
 
 QKRESULT LZW_Encoder::Compress() {
-  if (!table_) return rc::kNotStarted;
+  if (!table_.Data()) return rc::kNotStarted;
   for (;;) {
     switch (state_) {
       case kStart:
@@ -334,7 +285,7 @@ QKRESULT LZW_Encoder::Compress() {
 }
 
 QKRESULT LZW_Encoder::FinishCompress() {
-  if (!table_) return rc::kNotStarted;
+  if (!table_.Data()) return rc::kNotStarted;
   if (state_ == kFinished) return rc::kDataEnded;
   if (state_ != kFinishing) {
     if (state_ == kDeliver) {

@@ -5,6 +5,7 @@
 // 0x4205001a data ended / code stream finished, 0x82050010 not started.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pdfcodecs/export.h"
@@ -37,13 +38,26 @@ class PDFCODECS_API LZWBuffers {
   std::uint32_t input_used_ = 0;
 };
 
+// A coder's table block in runtime memory; copies take their own block
+// (a copy whose block cannot be allocated is left unstarted).
+class PDFCODECS_API LZWTableBlock {
+ public:
+  explicit LZWTableBlock(std::size_t size) : size_(size) {}
+  ~LZWTableBlock();
+  LZWTableBlock(const LZWTableBlock& other) : size_(other.size_) { *this = other; }
+  LZWTableBlock& operator=(const LZWTableBlock& other);
+  // Allocates the block unless it is there; false when out of memory.
+  bool Allocate();
+  std::uint8_t* Data() const { return data_; }
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_;
+};
+
 class PDFCODECS_API LZW_Decoder : public LZWBuffers {
  public:
   LZW_Decoder() = default;
-  ~LZW_Decoder();
-  // Copies take their own table.
-  LZW_Decoder(const LZW_Decoder& other);
-  LZW_Decoder& operator=(const LZW_Decoder& other);
 
   // Nonzero early_change widens codes one code early (the PDF default).
   QKRESULT StartDecompress(std::uint32_t early_change);
@@ -59,12 +73,15 @@ class PDFCODECS_API LZW_Decoder : public LZWBuffers {
  private:
   enum State : std::int32_t { kDetect, kReadFirst, kRead, kDeliver, kEnd };
   bool ReadCode(std::uint32_t& code);
-  std::uint32_t* CodeAt() const { return reinterpret_cast<std::uint32_t*>(table_); }
+  // Four arrays of 4096 entries: prefix codes and lengths (32-bit), last
+  // bytes, and the sequence being delivered.
+  static constexpr std::size_t kTableBytes = 40960;
+  std::uint32_t* CodeAt() const { return reinterpret_cast<std::uint32_t*>(table_.Data()); }
   std::uint32_t* LengthAt() const { return CodeAt() + 4096; }
-  std::uint8_t* ByteAt() const { return table_ + 2 * 4 * 4096; }
+  std::uint8_t* ByteAt() const { return table_.Data() + 2 * 4 * 4096; }
   std::uint8_t* SequenceAt() const { return ByteAt() + 4096; }
 
-  std::uint8_t* table_ = nullptr;
+  LZWTableBlock table_{kTableBytes};
   std::uint32_t width_ = 9;
   std::uint32_t bit_count_ = 0;
   std::uint32_t bit_buffer_ = 0;
@@ -85,9 +102,6 @@ class PDFCODECS_API LZW_Decoder : public LZWBuffers {
 class PDFCODECS_API LZW_Encoder : public LZWBuffers {
  public:
   LZW_Encoder() = default;
-  ~LZW_Encoder();
-  LZW_Encoder(const LZW_Encoder& other);
-  LZW_Encoder& operator=(const LZW_Encoder& other);
 
   // early_change is clamped to 0 or 1; 1 is the PDF default.
   QKRESULT StartCompress(std::uint32_t early_change);
@@ -103,12 +117,13 @@ class PDFCODECS_API LZW_Encoder : public LZWBuffers {
   enum State : std::int32_t { kStart, kTake, kDeliver, kFinishing, kFinished };
   static constexpr std::uint32_t kNoPrefix = 256;
   bool Deliver();
-  std::uint16_t* Codes() const { return reinterpret_cast<std::uint16_t*>(table_); }
-  // Slots set since the last reset, so that a reset clears only those.
-  std::uint32_t* SetSlots() const { return reinterpret_cast<std::uint32_t*>(table_ + kTableBytes); }
+  // (prefix << 8 | byte) -> code, 0xFFFF when absent; then the slots set
+  // since the last reset, so that a reset clears only those.
+  static constexpr std::size_t kCodeBytes = 2u << 20;
+  std::uint16_t* Codes() const { return reinterpret_cast<std::uint16_t*>(table_.Data()); }
+  std::uint32_t* SetSlots() const { return reinterpret_cast<std::uint32_t*>(table_.Data() + kCodeBytes); }
 
-  static constexpr std::uint32_t kTableBytes = 2u << 20;
-  std::uint8_t* table_ = nullptr;
+  LZWTableBlock table_{kCodeBytes + 4096 * sizeof(std::uint32_t)};
   std::uint32_t width_ = 9;
   std::uint32_t bit_count_ = 0;
   std::uint64_t bit_buffer_ = 0;  // room for three 12-bit codes and a partial byte
