@@ -6,6 +6,9 @@
 namespace {
 
 constexpr std::uint32_t kWidestCode = 12;
+// (Class constants go to std::min and friends as copies: taking their
+// address would make them unique symbols, and those keep the library from
+// ever being unloaded.)
 
 // Width after next_code: the early-change form widens when the code about
 // to be assigned would no longer fit.
@@ -128,7 +131,7 @@ bool LZW_base::GetNextCodeAldus(std::uint32_t& code) {
 // or overrun. Returns whether the string is exactly the chain's.
 bool LZW_base::ExpandCode(std::uint32_t code, std::uint8_t* dest) {
   const Entry& entry = table_[code];
-  const std::uint32_t length = std::clamp<std::uint32_t>(entry.word0, 1, kStringBytes);
+  const std::uint32_t length = std::clamp<std::uint32_t>(entry.word0, 1, std::uint32_t{kStringBytes});
   const bool exact = entry.exact && entry.word0 == length;
   string_length_ = length;
   if (exact && history_ && entry.position >= history_base_) {
@@ -176,7 +179,7 @@ std::int32_t LZW_base::DecodeInto(std::uint32_t code, std::uint8_t* dest, const 
   // Once the table is full every further entry lands on its last slot,
   // which 12-bit codes cannot name.
   if (next_code_ > kTableEntries - 1) next_code_ = kTableEntries - 1;
-  const std::uint32_t entry_length = std::min(string_length_ + 1, kStringBytes);
+  const std::uint32_t entry_length = std::min(string_length_ + 1, std::uint32_t{kStringBytes});
   // The new entry is the previous string plus this string's first byte:
   // in the output, the bytes where the previous string began.
   const bool entry_exact = string_exact_ && string_length_ + 1 <= kStringBytes;
@@ -453,7 +456,7 @@ std::int32_t LZWControl::DecodeDirect(bool& pending) {
       code = PopCodeMsb();
     }
     // The most this code can produce.
-    const std::uint32_t longest = code < next_code_ ? std::min(table_[code].word0, kStringBytes) + 1 : string_length_ + 1;
+    const std::uint32_t longest = code < next_code_ ? std::min(table_[code].word0, std::uint32_t{kStringBytes}) + 1 : string_length_ + 1;
     if (output_size_ - output_used_ < longest) {
       result = DecodeInto(code, string_, prev);
       pending = true;

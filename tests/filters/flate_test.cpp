@@ -105,6 +105,13 @@ TEST(Flate, CountZeroLevelsAndStreamFailures) {
     EXPECT_EQ(InflateBuff(&out, &in, static_cast<std::int32_t>(compressed.size()), 0), code) << op;
     EXPECT_TRUE(out.Written().empty()) << op;
   }
+  // Truncated data whose last block cannot be written: the write's failure.
+  Bytes half = ZlibCompress(testsupport::RandomData(40000));
+  half.resize(half.size() / 2);
+  testsupport::RecordingStream cut(half), refusing;
+  refusing.FailCall("Write", 2, code);
+  EXPECT_EQ(InflateBuff(&refusing, &cut, static_cast<std::int32_t>(half.size()), 0), code);
+
   testsupport::RecordingStream in, out;
   EXPECT_EQ(InflateBuff(&out, &in, -1, 0), pdfcodecs::rc::kInvalidArgument);
   EXPECT_EQ(DeflateBuff(&out, &in, 6, -1, 0), pdfcodecs::rc::kInvalidArgument);
