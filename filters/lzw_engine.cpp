@@ -21,7 +21,7 @@ std::uint32_t WidthAt(std::uint32_t switch_value, std::uint32_t width) {
 
 // memcpy for the short strings LZW is made of: one or two overlapping word
 // moves instead of a library call. The ranges must not overlap.
-inline void CopyString(std::uint8_t* dest, const std::uint8_t* src, std::uint32_t n) {
+inline void CopyString(std::uint8_t* __restrict dest, const std::uint8_t* __restrict src, std::uint32_t n) {
   if (n > 16) {
     std::memcpy(dest, src, n);
   } else if (n >= 8) {
@@ -129,26 +129,28 @@ bool LZW_base::GetNextCodeAldus(std::uint32_t& code) {
 // end along the prefix chain. The walk is bounded by the string buffer's
 // size, so a hostile table (an entry naming itself as prefix) cannot loop
 // or overrun. Returns whether the string is exactly the chain's.
-bool LZW_base::ExpandCode(std::uint32_t code, std::uint8_t* dest) {
+[[gnu::always_inline]] inline bool LZW_base::ExpandCode(std::uint32_t code, std::uint8_t* dest) {
+  std::uint8_t* __restrict out = dest;  // the string never overlaps the coder's state
   const Entry& entry = table_[code];
   const std::uint32_t length = std::clamp<std::uint32_t>(entry.word0, 1, std::uint32_t{kStringBytes});
   const bool exact = entry.exact && entry.word0 == length;
   string_length_ = length;
   if (exact && history_ && entry.position >= history_base_) {
-    CopyString(dest, history_ + (entry.position - history_base_), length);
+    CopyString(out, history_ + (entry.position - history_base_), length);
     return true;
   }
+  const Entry* const table = table_;
   std::uint32_t pos = length - 1;
   std::uint32_t c = code;
   while (pos > 0 && c >= 256) {
-    dest[pos--] = table_[c].byte;
-    c = table_[c].word1;
+    out[pos--] = table[c].byte;
+    c = table[c].word1;
   }
-  dest[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table_[c].byte;
+  out[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table[c].byte;
   return exact;
 }
 
-void LZW_base::Remember(const std::uint8_t* string) {
+[[gnu::always_inline]] inline void LZW_base::Remember(const std::uint8_t* string) {
   if (!history_) return;
   std::uint64_t end = produced_ - history_base_;
   if (end + string_length_ > kHistoryBytes) {
@@ -167,7 +169,8 @@ std::int32_t LZW_base::DecompNextCode() {
   return DecodeCode(code);
 }
 
-std::int32_t LZW_base::DecodeInto(std::uint32_t code, std::uint8_t* dest, const std::uint8_t* prev) {
+[[gnu::always_inline]] inline std::int32_t LZW_base::DecodeInto(std::uint32_t code, std::uint8_t* dest,
+                                                                 const std::uint8_t* prev) {
   if (code == kEndCode) {
     string_length_ = 0;
     return 1;
