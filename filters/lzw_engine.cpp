@@ -47,7 +47,7 @@ LZW_base::LZW_base()
     : code_reader_(&LZW_base::GetNextCode),
       table_(static_cast<Entry*>(MKallocI(sizeof(Entry) * kTableEntries, 0xFF))),
       string_(static_cast<std::uint8_t*>(MKallocI(kStringBytes, 0xFF))),
-      history_(static_cast<std::uint8_t*>(MKallocI(kHistoryBytes, 0xFF))) {
+      history_(nullptr) {
   if (table_) {
     std::memset(table_, 0, sizeof(Entry) * kTableEntries);
     for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {1, 0, static_cast<std::uint8_t>(i), 1, 0};
@@ -71,6 +71,9 @@ void LZW_base::StartDecompress(std::int32_t early_change) {
   if (table_) {
     for (std::uint32_t i = 0; i < 256; ++i) table_[i] = {1, 0, static_cast<std::uint8_t>(i), 1, 0};
   }
+  // Only decoding needs the history; without it strings come from the
+  // table alone.
+  if (!history_) history_ = static_cast<std::uint8_t*>(MKallocI(kHistoryBytes, 0xFF));
   produced_ = string_start_ = history_base_ = 0;
   string_exact_ = true;
   ClearTable();
