@@ -97,8 +97,21 @@ TEST(LzwFilters, CountsStreamFailuresAndMemory) {
       EXPECT_EQ(r.code, pdfcodecs::rc::kRuntimeOutOfMemory) << nth;  // ours and the stream's
     }
   }
-  // Never reads past position + count.
+  // Decoding: without its history the decoder still decodes, from the table.
   Bytes encoded = RunFilter(LZWEncode, plain).output;
+  for (std::uint64_t nth = 1; nth <= 5; ++nth) {
+    auto before = mk_testing::LiveBlocks();
+    mk_testing::FailNthAllocation(nth);
+    auto r = RunFilter(Decode(1), encoded);
+    mk_testing::FailNthAllocation(0);
+    EXPECT_EQ(mk_testing::LiveBlocks(), before);
+    if (r.code == 0) {
+      EXPECT_EQ(r.output, plain) << nth;
+    } else {
+      EXPECT_EQ(r.code, pdfcodecs::rc::kRuntimeOutOfMemory) << nth;
+    }
+  }
+  // Never reads past position + count.
   Bytes shifted(3, 0xEE);
   shifted.insert(shifted.end(), encoded.begin(), encoded.end());
   shifted.insert(shifted.end(), 50, 0xEE);
