@@ -99,6 +99,26 @@ TEST(RunLength, RoundTripsAroundTheRing) {
   }
 }
 
+TEST(RunLengthEncode, ReadsThroughTheRingAndWritesEachRunInFewCalls) {
+  // Varying data with a pair now and then: literal runs cross the ring's
+  // end, so reads and writes split there.
+  Bytes data = Varying(5000);
+  for (std::size_t i = 100; i < data.size(); i += 333) data[i] = data[i - 1];
+  testsupport::RecordingStream in(data), out;
+  ASSERT_EQ(rle_encode(&out, &in, static_cast<std::int32_t>(data.size()), 0), 0);
+  std::int64_t total = 0;
+  for (const auto& call : in.Calls()) {
+    if (call.op != "Read") continue;
+    EXPECT_LE(call.arg, 512);
+    total += call.arg;
+  }
+  EXPECT_EQ(total, static_cast<std::int64_t>(data.size()));
+  // Runs: at most 1 + 2 writes for a literal, 1 for a repeat, then 0x80.
+  const std::size_t runs = data.size() / 128 + 2 * (data.size() / 333 + 1);
+  EXPECT_LE(static_cast<std::size_t>(out.CountOf("Write")), 3 * runs + 1);
+  EXPECT_EQ(RunFilter(rle_decode, out.Written()).output, data);
+}
+
 TEST(RunLength, CountRulesAndStreamFailures) {
   using testsupport::RecordingStream;
   {
