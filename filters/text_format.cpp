@@ -140,21 +140,21 @@ std::int32_t DBuffer::qk_format(const char* format, va_list args_in) {
     text(s, n);
     if (c.left) fill(' ', pad);
   };
-  // Integers and pointers go through the C library with the same spec.
+  // Integers and pointers go through the C library with the same conversion.
   auto integer = [&](const Conversion& c, bool is_signed, std::uint64_t bits) {
-    char spec[16];
-    std::snprintf(spec, sizeof spec, "%%%s%s%s%s%s*.*ll%c", c.left ? "-" : "", c.plus ? "+" : "", c.space ? " " : "",
+    char pattern[16];
+    std::snprintf(pattern, sizeof pattern, "%%%s%s%s%s%s*.*ll%c", c.left ? "-" : "", c.plus ? "+" : "", c.space ? " " : "",
                   c.alternate ? "#" : "", c.zero ? "0" : "", c.type == 'i' ? 'd' : c.type);
     char local[128];
-    const int n = is_signed ? std::snprintf(local, sizeof local, spec, c.width, c.precision,
+    const int n = is_signed ? std::snprintf(local, sizeof local, pattern, c.width, c.precision,
                                             static_cast<long long>(bits))
-                            : std::snprintf(local, sizeof local, spec, c.width, c.precision,
+                            : std::snprintf(local, sizeof local, pattern, c.width, c.precision,
                                             static_cast<unsigned long long>(bits));
     if (n < static_cast<int>(sizeof local)) return text(local, static_cast<std::uint32_t>(n));
     auto* big = static_cast<char*>(MKallocI(static_cast<std::size_t>(n) + 1, 0xFF));
     if (!big) return;
-    is_signed ? std::snprintf(big, n + 1u, spec, c.width, c.precision, static_cast<long long>(bits))
-              : std::snprintf(big, n + 1u, spec, c.width, c.precision, static_cast<unsigned long long>(bits));
+    is_signed ? std::snprintf(big, n + 1u, pattern, c.width, c.precision, static_cast<long long>(bits))
+              : std::snprintf(big, n + 1u, pattern, c.width, c.precision, static_cast<unsigned long long>(bits));
     text(big, static_cast<std::uint32_t>(n));
     MKfree(big);
   };
