@@ -116,3 +116,158 @@ TEST(Pnm, HeadersParseAndPrint) {
 }
 
 }  // namespace
+
+// RunLength, LZW and Flate through pdfcodec, with PNG predictors checked
+// against libpng.
+#include <png.h>
+#include <cstring>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Spit(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+struct TempDir {
+  TempDir() {
+    char name[] = "/tmp/pdfcodec-test-XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::filesystem::path path;
+};
+
+// An RGB image with smooth areas and noise, so every PNG filter type wins
+// somewhere.
+Bytes TestImage(std::uint32_t width, std::uint32_t height) {
+  std::mt19937 rng(11);
+  Bytes rgb(std::size_t{width} * height * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) {
+    std::size_t x = (i / 3) % width, y = i / 3 / width;
+    rgb[i] = static_cast<std::uint8_t>(y < height / 2 ? x * 2 + y + i % 3 * 40 : rng() % 256);
+  }
+  return rgb;
+}
+
+// libpng writes the image with all filters; returns its IDAT data.
+Bytes LibpngIdat(const Bytes& rgb, std::uint32_t width, std::uint32_t height) {
+  Bytes file;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* out = static_cast<Bytes*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, 0, PNG_ALL_FILTERS);
+  png_write_info(png, info);
+  for (std::uint32_t y = 0; y < height; ++y) png_write_row(png, rgb.data() + std::size_t{y} * width * 3);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  Bytes idat;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    std::uint32_t n = static_cast<std::uint32_t>(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) idat.insert(idat.end(), &file[at + 8], &file[at + 8 + n]);
+    at += 12 + n;
+  }
+  return idat;
+}
+
+// libpng reads a PNG made of our IDAT data; returns its RGB rows.
+Bytes LibpngDecode(const Bytes& idat, std::uint32_t width, std::uint32_t height) {
+  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&file](const char* type, const Bytes& data) {
+    for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<std::uint8_t>(data.size() >> s));
+    std::size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), data.begin(), data.end());
+    uLong crc = crc32(0, &file[start], static_cast<uInt>(file.size() - start));
+    for (int s = 24; s >= 0; s -= 8) file.push_back(static_cast<std::uint8_t>(crc >> s));
+  };
+  chunk("IHDR", {0, 0, static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 0, 0,
+                 static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height), 8, 2, 0, 0, 0});
+  chunk("IDAT", idat);
+  chunk("IEND", {});
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+  image.format = PNG_FORMAT_RGB;
+  Bytes rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  return rgb;
+}
+
+TEST(PdfcodecGeneral, SharedFilesDecodeAndRoundTrip) {
+  REQUIRE_SHARED_TESTDATA();
+  auto dir = testsupport::SharedTestData() / "filters";
+  for (const char* name : {"license.txt", "page.pbm"}) {
+    const std::string plain = "'" + (dir / name).string() + "'";
+    for (auto [filter, extension] : {std::pair{"LZW", ".lzw"}, {"RL", ".rl"}, {"Fl", ".flate"}}) {
+      SCOPED_TRACE(std::string(filter) + " " + name);
+      ShellRun r = Shell("$PDFCODEC decode " + std::string(filter) + " '" + (dir / name).string() + extension +
+                         "' | cmp - " + plain);
+      EXPECT_EQ(r.status, 0) << r.out;
+      r = Shell("$PDFCODEC encode " + std::string(filter) + " " + plain + " | $PDFCODEC decode " + filter +
+                " | cmp - " + plain);
+      EXPECT_EQ(r.status, 0) << r.out;
+    }
+  }
+}
+
+TEST(PdfcodecGeneral, PngPredictorsAgainstLibpng) {
+  const std::uint32_t width = 97, height = 40;
+  const Bytes rgb = TestImage(width, height);
+  TempDir tmp;
+  Spit(tmp.path / "idat", LibpngIdat(rgb, width, height));
+  Spit(tmp.path / "rgb", rgb);
+  const std::string layout = " --Colors 3 --BitsPerComponent 8 --Columns " + std::to_string(width) + " ";
+  ShellRun r = Shell("$PDFCODEC decode Fl --Predictor 15" + layout + (tmp.path / "idat").string() + " | cmp - " +
+                     (tmp.path / "rgb").string());
+  EXPECT_EQ(r.status, 0) << r.out;
+
+  // Our filtered rows, deflated or LZW-coded, restore to the same image;
+  // the Flate ones also read back in libpng.
+  for (int predictor = 10; predictor <= 15; ++predictor) {
+    SCOPED_TRACE(predictor);
+    const std::string p = " --Predictor " + std::to_string(predictor) + layout;
+    r = Shell("$PDFCODEC encode Fl" + p + (tmp.path / "rgb").string() + " " + (tmp.path / "ours").string());
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(LibpngDecode(Slurp(tmp.path / "ours"), width, height), rgb);
+    r = Shell("$PDFCODEC encode LZW" + p + (tmp.path / "rgb").string() + " | $PDFCODEC decode LZW --Predictor 12" +
+              layout + "| cmp - " + (tmp.path / "rgb").string());
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+  r = Shell("$PDFCODEC decode Fl --Predictor 2 </dev/null 2>&1");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST(PdfcodecGeneral, ResultCodesAndEmptyInput) {
+  ShellRun r = Shell("printf '\\005' | $PDFCODEC decode RL 2>&1 >/dev/null");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("0x82050017"), std::string::npos) << r.out;
+  r = Shell("$PDFCODEC encode LZW </dev/null | od -An -tx1");
+  EXPECT_EQ(r.out, " 80 40 40\n");
+  // Flate data cut short: the part decoded is kept and a warning printed.
+  r = Shell("seq 1 20000 | $PDFCODEC encode Fl | head -c 2000 | $PDFCODEC decode Fl 2>&1 >/dev/null");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("warning"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -21,6 +21,7 @@ constexpr PdfName kPdfFilters[] = {
 std::vector<FilterEntry> BuildTable() {
   std::vector<FilterEntry> table;
   RegisterTextFilters(table);
+  RegisterGeneralFilters(table);
   RegisterFaxFilters(table);
   RegisterDctFilters(table);
   RegisterJpxFilters(table);

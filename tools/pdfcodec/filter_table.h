@@ -48,6 +48,7 @@ const FilterEntry* FindFilter(const std::string& name);
 
 // Registration functions, one per filter family.
 void RegisterTextFilters(std::vector<FilterEntry>& table);
+void RegisterGeneralFilters(std::vector<FilterEntry>& table);
 void RegisterFaxFilters(std::vector<FilterEntry>& table);
 void RegisterDctFilters(std::vector<FilterEntry>& table);
 void RegisterJpxFilters(std::vector<FilterEntry>& table);

@@ -1,0 +1,264 @@
+// pdfcodec handlers for RunLength, LZW and Flate, with the PNG predictors
+// (Predictor 10..15) that PDF readers and writers apply around LZW and Flate.
+// Rows stream through small QKIO adapters: nothing holds the whole data.
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "filter_table.h"
+#include "pdfcodecs/filters/flate.h"
+#include "pdfcodecs/filters/lzw_filters.h"
+#include "pdfcodecs/filters/png_predictors.h"
+#include "pdfcodecs/filters/run_length.h"
+#include "pdfcodecs/platform/memory_reader.h"
+#include "pdfcodecs/result_codes.h"
+
+namespace pdfcodec {
+namespace {
+
+// The row layout of --Predictor/--Colors/--BitsPerComponent/--Columns.
+struct RowLayout {
+  std::int64_t predictor = 1;
+  std::uint32_t row_bytes = 0;
+  std::uint8_t bits_per_pixel = 8;
+
+  bool Png() const { return predictor >= 10; }
+  // The rows' filter choice when encoding: 10..14 one type, 15 the best.
+  std::uint8_t Mask() const {
+    static constexpr std::uint8_t kMasks[] = {kPngMaskNone, kPngMaskSub, kPngMaskUp, kPngMaskAverage,
+                                              kPngMaskPaeth, kPngMaskAll};
+    return kMasks[predictor - 10];
+  }
+};
+
+RowLayout ReadLayout(const Invocation& inv) {
+  RowLayout layout;
+  layout.predictor = inv.Integer("Predictor", 1, 15).value_or(1);
+  if (layout.predictor != 1 && layout.predictor < 10)
+    throw UsageError("only --Predictor 1 and the PNG predictors 10..15 are supported");
+  const std::int64_t colors = inv.Integer("Colors", 1, 32).value_or(1);
+  const std::int64_t bits = inv.Integer("BitsPerComponent", 1, 16).value_or(8);
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+    throw UsageError("--BitsPerComponent must be 1, 2, 4, 8 or 16");
+  const std::int64_t columns = inv.Integer("Columns", 1, 1 << 24).value_or(1);
+  layout.bits_per_pixel = static_cast<std::uint8_t>(colors * bits);
+  layout.row_bytes = static_cast<std::uint32_t>((colors * bits * columns + 7) / 8);
+  return layout;
+}
+
+// Undoes PNG row filters on the decoded bytes written to it and passes the
+// restored rows on to the real output.
+class UnpredictingWriter : public QKIO {
+ public:
+  UnpredictingWriter(QKIO* out, const RowLayout& layout)
+      : out_(out), layout_(layout), row_(layout.row_bytes + 1), previous_(layout.row_bytes, 0) {}
+
+  std::int64_t GetPos() override { return written_; }
+  std::int64_t GetSize() override { return written_; }
+  std::int64_t Seek(std::int32_t, std::int64_t) override { return QKIOFailure(pdfcodecs::rc::kInvalidArgument); }
+  std::int64_t Read(void*, std::uint32_t) override { return QKIOFailure(pdfcodecs::rc::kInvalidArgument); }
+  std::int64_t Write(const void* buffer, std::uint32_t count) override {
+    auto bytes = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+      std::uint32_t n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(row_.size() - filled_));
+      std::memcpy(row_.data() + filled_, bytes, n);
+      filled_ += n;
+      bytes += n;
+      count -= n;
+      written_ += n;
+      if (filled_ == row_.size()) {
+        if (std::int64_t failed = EmitRow(); failed < 0) return failed;
+      }
+    }
+    return 0;
+  }
+  // A last row cut short is restored as far as it goes.
+  std::int64_t Finish() { return filled_ > 1 ? EmitRow() : 0; }
+
+ private:
+  std::int64_t EmitRow() {
+    const auto length = static_cast<std::uint32_t>(filled_ - 1);
+    UnPredict_PNG_row(length, layout_.bits_per_pixel, row_.data() + 1, previous_.data(), row_[0]);
+    std::memcpy(previous_.data(), row_.data() + 1, length);
+    filled_ = 0;
+    std::int64_t result = out_->Write(row_.data() + 1, length);
+    return result < 0 ? result : 0;
+  }
+
+  QKIO* out_;
+  RowLayout layout_;
+  std::vector<std::uint8_t> row_;
+  std::vector<std::uint8_t> previous_;
+  std::size_t filled_ = 0;
+  std::int64_t written_ = 0;
+};
+
+// Serves the input range as PNG-filtered rows (a type byte and the filtered
+// row), one row read and filtered at a time; a short last row is padded with
+// zeros.
+class PredictingReader : public QKIO {
+ public:
+  PredictingReader(QKIO* in, std::int64_t position, std::uint64_t length, const RowLayout& layout)
+      : in_(in), position_(position), remaining_(length), layout_(layout), row_(layout.row_bytes + 1) {
+    const std::uint64_t rows = (length + layout.row_bytes - 1) / layout.row_bytes;
+    size_ = rows * (layout.row_bytes + 1);
+    for (std::uint8_t t = 0; t < 5; ++t) {
+      set_rows_[t].assign(layout.row_bytes + 1, 0);
+      set_rows_[t][0] = t;
+      set_[t] = set_rows_[t].data();
+    }
+    served_in_row_ = row_.size();
+  }
+
+  std::int64_t GetPos() override { return static_cast<std::int64_t>(served_); }
+  std::int64_t GetSize() override { return static_cast<std::int64_t>(size_); }
+  std::int64_t Seek(std::int32_t, std::int64_t position) override {
+    if (position != 0 || served_ != 0) return QKIOFailure(pdfcodecs::rc::kInvalidArgument);
+    return in_->Seek(0, position_);
+  }
+  std::int64_t Write(const void*, std::uint32_t) override { return QKIOFailure(pdfcodecs::rc::kInvalidArgument); }
+  std::int64_t Read(void* buffer, std::uint32_t count) override {
+    if (served_ + count > size_) return QKIOFailure(pdfcodecs::rc::kEndOfData, static_cast<std::uint32_t>(size_ - served_));
+    auto bytes = static_cast<std::uint8_t*>(buffer);
+    while (count > 0) {
+      if (served_in_row_ == row_.size()) {
+        if (std::int64_t failed = NextRow(); failed < 0) return failed;
+      }
+      std::uint32_t n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(row_.size() - served_in_row_));
+      std::memcpy(bytes, row_.data() + served_in_row_, n);
+      served_in_row_ += n;
+      served_ += n;
+      bytes += n;
+      count -= n;
+    }
+    return 0;
+  }
+
+ private:
+  std::int64_t NextRow() {
+    const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining_, layout_.row_bytes));
+    std::fill(row_.begin() + 1, row_.end(), 0);
+    std::int64_t result = in_->Read(row_.data() + 1, n);
+    if (result < 0) return result;
+    remaining_ -= n;
+    Predict_PNG_row(layout_.row_bytes, layout_.bits_per_pixel, row_.data(), set_, layout_.Mask());
+    served_in_row_ = 0;
+    return 0;
+  }
+
+  QKIO* in_;
+  std::int64_t position_;
+  std::uint64_t remaining_;
+  RowLayout layout_;
+  std::uint64_t size_ = 0;
+  std::uint64_t served_ = 0;
+  std::vector<std::uint8_t> row_;
+  std::size_t served_in_row_ = 0;
+  std::vector<std::uint8_t> set_rows_[5];
+  std::uint8_t* set_[5];
+};
+
+// Flate reports data that broke off after some output as a warning value.
+QKRESULT WarnIfPartial(QKRESULT result) {
+  if (result == pdfcodecs::rc::kCorruptAfterOutput)
+    std::fprintf(stderr, "pdfcodec: warning: the data is corrupt or truncated; the output is incomplete\n");
+  return result;
+}
+
+// Runs a decoder, through the unpredicting writer when a PNG predictor is
+// given.
+template <class Decode>
+QKRESULT DecodeWithPredictor(const FilterCall& c, Decode decode) {
+  RowLayout layout = ReadLayout(c.invocation);
+  if (!layout.Png()) return decode(c.out);
+  UnpredictingWriter writer(c.out, layout);
+  QKRESULT result = decode(&writer);
+  if (result < 0) return result;
+  std::int64_t finished = writer.Finish();
+  return finished < 0 ? QKIOResultCode(finished) : result;
+}
+
+// Runs an encoder over the input range, or over its PNG-filtered rows.
+// encode gets (input stream, count, position).
+template <class Encode>
+QKRESULT EncodeWithPredictor(const FilterCall& c, Encode encode) {
+  RowLayout layout = ReadLayout(c.invocation);
+  if (c.length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    throw UsageError("this filter takes at most 2147483647 input bytes; use --length");
+  if (!layout.Png()) return encode(c.in, static_cast<std::int64_t>(c.length), c.position);
+  PredictingReader rows(c.in, c.position, c.length, layout);
+  if (rows.GetSize() > std::numeric_limits<std::int32_t>::max())
+    throw UsageError("the filtered rows exceed 2147483647 bytes; use --length");
+  return encode(&rows, rows.GetSize(), 0);
+}
+
+const std::vector<std::string> kPredictorOptions = {"Predictor", "Colors", "BitsPerComponent", "Columns"};
+
+std::vector<std::string> With(std::vector<std::string> options, const std::string& extra) {
+  options.push_back(extra);
+  return options;
+}
+
+QKRESULT DecodeLzw(const FilterCall& c) {
+  const auto early = static_cast<std::int32_t>(c.invocation.Integer("EarlyChange", 0, 1).value_or(1));
+  return DecodeWithPredictor(c, [&](QKIO* out) {
+    return LZWDecode(out, c.in, c.position, static_cast<std::int64_t>(c.length), early);
+  });
+}
+
+QKRESULT EncodeLzw(const FilterCall& c) {
+  return EncodeWithPredictor(c, [&](QKIO* in, std::int64_t count, std::int64_t position) {
+    if (count == 0) {  // LZWEncode reads a count of 0 as "the whole stream"
+      QKMemoryReader empty(nullptr, 0);
+      return LZWEncode(c.out, &empty, 0, 0);
+    }
+    return LZWEncode(c.out, in, static_cast<std::int32_t>(count), position);
+  });
+}
+
+QKRESULT DecodeFlate(const FilterCall& c) {
+  const std::int32_t count = c.Count32();
+  return WarnIfPartial(DecodeWithPredictor(c, [&](QKIO* out) { return InflateBuff(out, c.in, count, c.position); }));
+}
+
+QKRESULT EncodeFlate(const FilterCall& c) {
+  const auto level = static_cast<std::int32_t>(c.invocation.Integer("level", 0, 9).value_or(6));
+  return EncodeWithPredictor(c, [&](QKIO* in, std::int64_t count, std::int64_t position) {
+    return DeflateBuff(c.out, in, level, static_cast<std::int32_t>(count), position);
+  });
+}
+
+}  // namespace
+
+void RegisterGeneralFilters(std::vector<FilterEntry>& table) {
+  FilterEntry rl;
+  rl.name = "RunLengthDecode";
+  rl.abbreviation = "RL";
+  rl.summary = "byte runs";
+  rl.decode = [](const FilterCall& c) { return rle_decode(c.out, c.in, c.Count32(), c.position); };
+  rl.encode = [](const FilterCall& c) { return rle_encode(c.out, c.in, c.Count32(), c.position); };
+  table.push_back(rl);
+
+  FilterEntry lzw;
+  lzw.name = "LZWDecode";
+  lzw.abbreviation = "LZW";
+  lzw.summary = "LZW (9 to 12-bit codes), PNG predictors";
+  lzw.decode = DecodeLzw;
+  lzw.encode = EncodeLzw;
+  lzw.decode_options = With(kPredictorOptions, "EarlyChange");
+  lzw.encode_options = kPredictorOptions;
+  table.push_back(lzw);
+
+  FilterEntry flate;
+  flate.name = "FlateDecode";
+  flate.abbreviation = "Fl";
+  flate.summary = "zlib deflate, PNG predictors";
+  flate.decode = DecodeFlate;
+  flate.encode = EncodeFlate;
+  flate.decode_options = kPredictorOptions;
+  flate.encode_options = With(kPredictorOptions, "level");
+  table.push_back(flate);
+}
+
+}  // namespace pdfcodec
