@@ -22,7 +22,7 @@ inline constexpr std::uint32_t kBoxCodestream = BoxType('j', 'p', '2', 'c');
 // I.4: the signature box is 12 bytes, its content 0x0D0A870A.
 inline constexpr std::uint32_t kSignatureBoxLength = 12;
 
-// Table I.9: colour specification methods; Table I.10: enumerated spaces.
+// Table I.9: methods of the colr box; Table I.10: enumerated colour spaces.
 inline constexpr std::uint8_t kColourEnumerated = 1;
 inline constexpr std::uint8_t kColourRestrictedIcc = 2;
 inline constexpr std::uint32_t kSpaceSrgb = 16;
