@@ -22,8 +22,12 @@ std::uint32_t WidthAt(std::uint32_t switch_value, std::uint32_t width) {
 // memcpy for the short strings LZW is made of: one or two overlapping word
 // moves instead of a library call. The ranges must not overlap.
 inline void CopyString(std::uint8_t* __restrict dest, const std::uint8_t* __restrict src, std::uint32_t n) {
-  if (n > 16) {
+  if (n > 128) {
     std::memcpy(dest, src, n);
+  } else if (n > 16) {
+    // Whole 16-byte moves, the last one overlapping the one before.
+    for (std::uint32_t i = 0; i + 16 < n; i += 16) std::memcpy(dest + i, src + i, 16);
+    std::memcpy(dest + n - 16, src + n - 16, 16);
   } else if (n >= 8) {
     std::uint64_t head, tail;
     std::memcpy(&head, src, 8);
@@ -39,6 +43,29 @@ inline void CopyString(std::uint8_t* __restrict dest, const std::uint8_t* __rest
   } else {
     for (std::uint32_t i = 0; i < n; ++i) dest[i] = src[i];
   }
+}
+
+// Appends n decoded bytes, which begin at decoded byte number `at`, to the
+// history (see kHistoryKept): the same bytes Remember would have added one
+// string at a time, in a single copy.
+void AppendHistory(std::uint8_t* history, std::uint64_t& base, std::uint64_t at, const std::uint8_t* src,
+                   std::uint64_t n, std::uint64_t kept, std::uint64_t capacity) {
+  std::uint64_t end = at - base;
+  if (end + n > capacity) {
+    if (n >= kept) {
+      src += n - kept;
+      base = at + (n - kept);
+      n = kept;
+      end = 0;
+    } else {
+      const std::uint64_t keep = std::min(end, kept);
+      const std::uint64_t drop = end - keep;
+      std::memmove(history, history + drop, keep);
+      base += drop;
+      end = keep;
+    }
+  }
+  std::memcpy(history + end, src, n);
 }
 
 }  // namespace
@@ -449,31 +476,171 @@ std::int32_t LZWControl::Decompress() {
 // string field instead and left for DeliverString (pending). Leaves with the
 // current string in the string field.
 std::int32_t LZWControl::DecodeDirect(bool& pending) {
-  const std::uint8_t* prev = string_;
-  std::int32_t result = 0;
+  return lsb_first_ ? DecodeDirectLoop<true>(pending) : DecodeDirectLoop<false>(pending);
+}
+
+// The same steps as DecodeInto, on copies of the coder's state held in
+// locals: stores into the output may alias any member, so working on the
+// members would reload them after every string.
+template <bool kLsb>
+std::int32_t LZWControl::DecodeDirectLoop(bool& pending) {
   pending = false;
-  while (result == 0 && carry_position_ == carry_count_ && InputLeft() >= 2) {
+  const std::uint8_t* prev = string_;
+  if (carry_position_ != carry_count_) return 0;
+
+  const std::uint8_t* const input = input_;
+  const std::uint32_t input_size = input_size_;
+  std::uint8_t* const output = output_;
+  const std::uint32_t output_size = output_size_;
+  Entry* const table = table_;
+  std::uint8_t* const history = history_;
+  const std::uint32_t early = static_cast<std::uint32_t>(early_change_);
+
+  std::uint32_t input_used = input_used_;
+  std::uint32_t output_used = output_used_;
+  std::uint32_t bit_buffer = bit_buffer_;
+  std::uint32_t bit_count = bit_count_;
+  std::uint32_t width = width_;
+  std::uint32_t next_code = next_code_;
+  std::uint32_t string_length = string_length_;
+  bool string_exact = string_exact_;
+  std::uint64_t string_start = string_start_;
+  std::uint64_t produced = produced_;
+  std::uint64_t history_base = history_base_;
+  std::uint8_t first_byte = first_byte_;
+  std::uint32_t previous_code = previous_code_;
+  std::int32_t first_code = first_code_;
+  std::int32_t result = 0;
+  // The strings of this call lie in the output from here on; they go to the
+  // history in one piece when the call ends, and until then an exact entry
+  // whose string lies among them is copied from the output.
+  const std::uint32_t run_start = output_used;
+  const std::uint64_t run_produced = produced;
+  auto flush = [&] {
+    if (history && output_used > run_start) {
+      AppendHistory(history, history_base, run_produced, output + run_start, output_used - run_start,
+                    kHistoryKept, kHistoryBytes);
+    }
+  };
+
+  auto store = [&] {
+    input_used_ = input_used;
+    output_used_ = output_used;
+    bit_buffer_ = bit_buffer;
+    bit_count_ = bit_count;
+    width_ = width;
+    next_code_ = next_code;
+    string_length_ = string_length;
+    string_exact_ = string_exact;
+    string_start_ = string_start;
+    produced_ = produced;
+    history_base_ = history_base;
+    first_byte_ = first_byte;
+    previous_code_ = previous_code;
+    first_code_ = first_code;
+  };
+
+  while (input_size - input_used >= 2) {
     std::uint32_t code;
-    if (lsb_first_) {
-      while (bit_count_ < width_) PushByteLsb(input_[input_used_++]);
-      code = PopCodeLsb();
+    if constexpr (kLsb) {
+      while (bit_count < width) {
+        bit_buffer |= static_cast<std::uint32_t>(input[input_used++]) << bit_count;
+        bit_count += 8;
+      }
+      code = bit_buffer & ((1u << width) - 1);
+      bit_buffer >>= width;
+      bit_count -= width;
     } else {
-      while (bit_count_ < width_) PushByteMsb(input_[input_used_++]);
-      code = PopCodeMsb();
+      while (bit_count < width) {
+        bit_buffer = bit_buffer << 8 | input[input_used++];
+        bit_count += 8;
+      }
+      bit_count -= width;
+      code = bit_buffer >> bit_count;
+      bit_buffer &= (1u << bit_count) - 1;
+    }
+    std::uint8_t* const dest = output + output_used;
+    if (code == kEndCode) {
+      string_length = 0;
+      prev = dest;
+      result = 1;
+      break;
+    }
+    if (code == kClearCode) {
+      next_code = kFirstFree;
+      string_length = 0;
+      first_code = 1;
+      width = 9;
+      prev = dest;
+      continue;
     }
     // The most this code can produce.
-    const std::uint32_t longest = code < next_code_ ? std::min(table_[code].word0, std::uint32_t{kStringBytes}) + 1 : string_length_ + 1;
-    if (output_size_ - output_used_ < longest) {
-      result = DecodeInto(code, string_, prev);
+    const std::uint32_t longest =
+        code < next_code ? std::min(table[code].word0, std::uint32_t{kStringBytes}) + 1 : string_length + 1;
+    if (output_size - output_used < longest) {
+      flush();
+      store();
       pending = true;
-      return result;
+      return DecodeInto(code, string_, prev);
     }
-    std::uint8_t* dest = output_ + output_used_;
-    result = DecodeInto(code, dest, prev);
-    output_used_ += string_length_;
+    // Once the table is full every further entry lands on its last slot.
+    if (next_code > kTableEntries - 1) next_code = kTableEntries - 1;
+    const std::uint32_t entry_length = std::min(string_length + 1, std::uint32_t{kStringBytes});
+    const bool entry_exact = string_exact && string_length + 1 <= kStringBytes;
+    const std::uint64_t entry_position = string_start;
+
+    if (code < 256) {
+      dest[0] = static_cast<std::uint8_t>(code);
+      string_length = 1;
+      string_exact = true;
+    } else if (code < next_code) {
+      const Entry& entry = table[code];
+      const std::uint32_t length = std::clamp<std::uint32_t>(entry.word0, 1, std::uint32_t{kStringBytes});
+      const bool exact = entry.exact && entry.word0 == length;
+      string_length = length;
+      if (exact && entry.position >= run_produced) {
+        CopyString(dest, output + run_start + (entry.position - run_produced), length);
+      } else if (exact && history && entry.position >= history_base && entry.position + length <= run_produced) {
+        CopyString(dest, history + (entry.position - history_base), length);
+      } else {
+        std::uint32_t pos = length - 1;
+        std::uint32_t c = code;
+        while (pos > 0 && c >= 256) {
+          dest[pos--] = table[c].byte;
+          c = table[c].word1;
+        }
+        dest[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table[c].byte;
+      }
+      string_exact = exact;
+    } else {
+      // The KwKwK case, or a code beyond the table taken as the next one.
+      if (dest != prev) CopyString(dest, prev, string_length);
+      if (code == next_code) {
+        if (string_length < kStringBytes) dest[string_length++] = first_byte;
+        string_exact = entry_exact;
+      } else {
+        code = next_code;
+        string_exact = false;
+      }
+    }
+    string_start = produced;
+    produced += string_length;
+    if (string_length > 0) first_byte = dest[0];
+    output_used += string_length;
     prev = dest;
+    if (first_code) {
+      first_code = 0;
+      previous_code = code;
+      continue;
+    }
+    table[next_code] = {entry_length, previous_code, first_byte, entry_exact, entry_position};
+    ++next_code;
+    width = std::min(WidthAt(next_code + early, width), kWidestCode);
+    previous_code = code;
   }
-  if (prev != string_) std::memcpy(string_, prev, string_length_);
+  flush();
+  store();
+  if (prev != string_) std::memcpy(string_, prev, string_length);
   return result;
 }
 

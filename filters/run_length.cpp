@@ -135,6 +135,12 @@ QKRESULT rle_decode(QKIO* out, QKIO* in, std::int32_t count, std::int64_t positi
   if (QKRESULT failed = frame::SeekInput(in, position)) return failed;
   std::int32_t remaining = count;
   std::uint8_t run[kLongestRun];
+  // The byte all of `run` holds, if any: back-to-back repeats of one byte
+  // (flat image areas) then need no fill at all. A whole-buffer fill of a
+  // constant size compiles to a few vector stores, cheaper than a fill of
+  // the run's length.
+  bool run_filled = false;
+  std::uint8_t fill_byte = 0;
   while (remaining > 0) {
     std::uint8_t length;
     if (QKRESULT failed = frame::ReadExactly(in, &length, 1)) return failed;
@@ -144,6 +150,7 @@ QKRESULT rle_decode(QKIO* out, QKIO* in, std::int32_t count, std::int64_t positi
     if (length < kEndOfData) {
       std::int32_t n = length + 1;
       if (n > remaining) return rc::kCorruptData;
+      run_filled = false;
       if (QKRESULT failed = frame::ReadExactly(in, run, static_cast<std::uint32_t>(n))) return failed;
       if (QKRESULT failed = frame::WriteAll(out, run, static_cast<std::uint32_t>(n))) return failed;
       remaining -= n;
@@ -152,7 +159,11 @@ QKRESULT rle_decode(QKIO* out, QKIO* in, std::int32_t count, std::int64_t positi
       if (QKRESULT failed = frame::ReadExactly(in, &b, 1)) return failed;
       --remaining;
       std::uint32_t n = 257u - length;
-      std::memset(run, b, n);
+      if (!run_filled || fill_byte != b) {
+        std::memset(run, b, kLongestRun);
+        run_filled = true;
+        fill_byte = b;
+      }
       if (QKRESULT failed = frame::WriteAll(out, run, n)) return failed;
     }
   }

@@ -173,4 +173,19 @@ TEST(LzwEngine, EndOfDataCodeIsWrittenInTheWidthTheDecoderReads) {
   }
 }
 
+// An output buffer larger than the decoder's history: one call's strings
+// then overflow the history on their own, and later calls copy from what is
+// kept of them.
+TEST(LzwEngine, OutputBuffersLargerThanTheHistory) {
+  Bytes plain = testsupport::RepetitiveData(400000);
+  Bytes noisy = testsupport::RandomData(100000, 5);
+  plain.insert(plain.begin() + 150000, noisy.begin(), noisy.end());
+  Bytes encoded = EncodePieces(plain, plain.size(), 1 << 16);
+  for (std::size_t piece : {encoded.size(), encoded.size() / 3, std::size_t{50000}}) {
+    for (std::size_t room : {std::size_t{70000}, std::size_t{1} << 20}) {
+      EXPECT_EQ(DecodePieces(encoded, 1, piece, room).output, plain) << piece << " " << room;
+    }
+  }
+}
+
 }  // namespace

@@ -161,6 +161,8 @@ class PDFCODECS_API LZWControl : public LZW_base {
   bool Gather(std::uint32_t n);
   bool DeliverString();
   std::int32_t DecodeDirect(bool& pending);
+  template <bool kLsb>
+  std::int32_t DecodeDirectLoop(bool& pending);
   bool DeliverCodeBytes();
   std::uint32_t InputLeft() const { return input_size_ - input_used_; }
 
