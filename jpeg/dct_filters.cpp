@@ -32,7 +32,10 @@ QKRESULT DCT_Encode(QKIO* out, QKIO* in, std::uint32_t width, std::uint32_t heig
   in->GetSize();
   if (QKRESULT failed = frame::SeekInput(in, 0)) return failed;
   const std::uint32_t color = components == 1 ? 0 : 1;
-  return WithStreamFailure(io.Encode(color, width, height, quality), io);
+  const QKRESULT result = io.Encode(color, width, height, quality);
+  // Encoding stops at the first failed hook, so that failure is the cause
+  // of whatever the encoder then reported.
+  return io.FirstFailure() ? io.FirstFailure() : result;
 }
 
 QKRESULT DCT_DecodeImage(QKIO* out, QKIO* in, std::int64_t position, JPEG_COLOR_SPACE space) {

@@ -94,6 +94,8 @@ void JPEG_Core::EncoderGetData(unsigned char*, std::uint32_t) {}
 std::uint32_t JPEG_Core::DecoderFillData(unsigned char*, std::uint32_t) { return 0; }
 void JPEG_Core::DecoderGetData(unsigned char*, std::uint32_t) {}
 
+bool JPEG_Core::DataHooksFailed() const { return false; }
+
 void JPEG_Core::d_src_init_src(jpeg_decompress_struct* cinfo) {
   if (engine_) engine_->InstallSource(cinfo);
 }
@@ -424,7 +426,7 @@ QKRESULT JPEG_Core::CompressRows(bool write_all_tables) {
   }
   for (std::uint32_t row = 0; !failed && row < encode_height_; ++row) {
     EngineAccess::NextRow(this, byte_row_, encode_row_length_);
-    if (!engine_->WriteRow(byte_row_)) failed = rc::kJpegFailure;
+    if (DataHooksFailed() || !engine_->WriteRow(byte_row_)) failed = rc::kJpegFailure;
   }
   if (!failed && !engine_->FinishCompress()) failed = rc::kJpegFailure;
   DropEngine();

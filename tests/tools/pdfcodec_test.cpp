@@ -271,3 +271,17 @@ TEST(PdfcodecGeneral, ResultCodesAndEmptyInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image header may claim far more pixels than the file holds; the tool
+// must notice before it sets memory aside for them.
+TEST(Pdfcodec, ImageHeadersLargerThanTheirFilesAreRefused) {
+  for (const char* filter : {"JPX", "DCT"}) {
+    ShellRun r = Shell(std::string("printf 'P6\\n60000 20000\\n255\\nabc' | $PDFCODEC encode ") + filter +
+                       " --pnm 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 1) << filter << ": " << r.out;
+  }
+}
+
+}  // namespace

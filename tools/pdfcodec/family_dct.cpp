@@ -11,6 +11,7 @@
 #include "pdfcodecs/platform/sized_memory_block.h"
 #include "pdfcodecs/result_codes.h"
 #include "pnm.h"
+#include "streams.h"
 
 namespace pdfcodec {
 namespace {
@@ -41,15 +42,7 @@ StreamInfo ReadInfo(const FilterCall& c) {
 // The input range in memory (the encoder reads its pixels from position 0).
 std::vector<std::uint8_t> ReadRange(const FilterCall& c) {
   if (c.in->Seek(0, c.position) < 0) throw std::runtime_error("cannot seek the input");
-  std::vector<std::uint8_t> bytes(c.length);
-  if (!bytes.empty() && c.in->Read(bytes.data(), static_cast<std::uint32_t>(c.Count32())) < 0)
-    throw std::runtime_error("cannot read the input");
-  return bytes;
-}
-
-QKRESULT WriteBytes(QKIO* out, const void* data, std::size_t size) {
-  const std::int64_t r = out->Write(data, static_cast<std::uint32_t>(size));
-  return r < 0 ? QKIOResultCode(r) : 0;
+  return ReadBytes(c.in, static_cast<std::uint64_t>(c.Count32()));
 }
 
 QKRESULT Decode(const FilterCall& c) {
@@ -90,9 +83,9 @@ QKRESULT Decode(const FilterCall& c) {
   const std::size_t size = static_cast<std::size_t>(pixels.GetSize());
   if (bgr)
     for (std::size_t i = 0; i + 2 < size; i += 3) std::swap(data[i], data[i + 2]);
-  const std::string header = PnmHeaderText(components == 1 ? '5' : '6', info.width, info.height);
-  if (QKRESULT failed = WriteBytes(c.out, header.data(), header.size())) return failed;
-  if (QKRESULT failed = size ? WriteBytes(c.out, data, size) : 0) return failed;
+  if (QKRESULT failed = WriteBytes(c.out, PnmHeaderText(components == 1 ? '5' : '6', info.width, info.height)))
+    return failed;
+  if (QKRESULT failed = WriteBytes(c.out, data, size)) return failed;
   return result;
 }
 

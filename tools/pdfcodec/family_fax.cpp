@@ -15,6 +15,7 @@
 #include "pdfcodecs/fax/ccitt_filters.h"
 #include "pdfcodecs/platform/file_stream.h"
 #include "pnm.h"
+#include "streams.h"
 
 namespace pdfcodec {
 namespace {
@@ -54,7 +55,8 @@ class RowSource : public QKIO {
     return r;
   }
   std::int64_t Read(void* buffer, std::uint32_t count) override {
-    if (static_cast<std::int64_t>(count) > size_ - pos_) return static_cast<std::int64_t>(qk_runtime::kEndOfData) << 32;
+    if (static_cast<std::int64_t>(count) > size_ - pos_)
+      return QKIOFailure(qk_runtime::kEndOfData, static_cast<std::uint32_t>(size_ - pos_));
     std::int64_t r = base_->Read(buffer, count);
     if (r < 0) return r;
     if (invert_)
@@ -62,7 +64,7 @@ class RowSource : public QKIO {
     pos_ += count;
     return r;
   }
-  std::int64_t Write(const void*, std::uint32_t) override { return static_cast<std::int64_t>(qk_runtime::kEndOfData) << 32; }
+  std::int64_t Write(const void*, std::uint32_t) override { return QKIOFailure(qk_runtime::kNotSupported); }
 
  private:
   QKIO* base_;
@@ -95,7 +97,7 @@ class PbmRowSink : public QKIO {
   std::int64_t GetPos() override { return static_cast<std::int64_t>(written_); }
   std::int64_t GetSize() override { return static_cast<std::int64_t>(written_); }
   std::int64_t Seek(std::int32_t, std::int64_t) override { return 0; }
-  std::int64_t Read(void*, std::uint32_t) override { return static_cast<std::int64_t>(qk_runtime::kEndOfData) << 32; }
+  std::int64_t Read(void*, std::uint32_t) override { return QKIOFailure(qk_runtime::kNotSupported); }
   std::int64_t Write(const void* buffer, std::uint32_t count) override {
     const std::uint64_t n = std::min<std::uint64_t>(count, limit_ - written_);
     if (n) {
@@ -116,11 +118,6 @@ class PbmRowSink : public QKIO {
   const PbmRowMask& mask_;
   std::vector<std::uint8_t> chunk_;  // one block of the pump at most
 };
-
-QKRESULT WriteText(QKIO* out, const std::string& text) {
-  std::int64_t r = out->Write(text.data(), static_cast<std::uint32_t>(text.size()));
-  return r < 0 ? QKIOResultCode(r) : 0;
-}
 
 // Writes white (0) rows until total bytes have been written.
 QKRESULT PadWithWhite(QKIO* out, std::uint64_t written, std::uint64_t total) {
@@ -144,7 +141,7 @@ QKRESULT DecodeToPbm(const FilterCall& c, const FaxOptions& o) {
   if (o.rows > 0) {
     // The height is known: stream the rows, cut or padded to it.
     const std::uint64_t total = stride * static_cast<std::uint64_t>(o.rows);
-    if (QKRESULT r = WriteText(c.out, PnmHeaderText('4', static_cast<std::uint32_t>(o.columns), static_cast<std::uint32_t>(o.rows))))
+    if (QKRESULT r = WriteBytes(c.out, PnmHeaderText('4', static_cast<std::uint32_t>(o.columns), static_cast<std::uint32_t>(o.rows))))
       return r;
     PbmRowSink sink(c.out, total, mask);
     QKRESULT result = decode(&sink);
@@ -164,7 +161,7 @@ QKRESULT DecodeToPbm(const FilterCall& c, const FaxOptions& o) {
   if (result < 0) return result;
   const auto size = static_cast<std::uint64_t>(spool.GetSize());
   const std::uint64_t height = (size + stride - 1) / stride;
-  if (QKRESULT r = WriteText(c.out, PnmHeaderText('4', static_cast<std::uint32_t>(o.columns), static_cast<std::uint32_t>(height))))
+  if (QKRESULT r = WriteBytes(c.out, PnmHeaderText('4', static_cast<std::uint32_t>(o.columns), static_cast<std::uint32_t>(height))))
     return r;
   if (spool.Seek(0, 0) < 0) throw std::runtime_error("cannot read the temporary file back");
   PbmRowSink sink(c.out, height * stride, mask);

@@ -9,6 +9,7 @@
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
 #include "pnm.h"
+#include "streams.h"
 
 namespace pdfcodec {
 namespace {
@@ -18,20 +19,6 @@ using Bytes = std::vector<std::uint8_t>;
 // R,G,B <-> B,G,R: the filter functions keep blue first.
 void SwapRedBlue(std::uint8_t* pixels, std::size_t size) {
   for (std::size_t i = 0; i + 2 < size; i += 3) std::swap(pixels[i], pixels[i + 2]);
-}
-
-// Reads count bytes of the input at its current position.
-Bytes ReadInput(QKIO* in, std::uint64_t count) {
-  if (count > UINT32_MAX) throw UsageError("the input is too large for JPX");
-  Bytes data(static_cast<std::size_t>(count));
-  if (count && in->Read(data.data(), static_cast<std::uint32_t>(count)) < 0)
-    throw std::runtime_error("cannot read the input");
-  return data;
-}
-
-QKRESULT WriteBytes(QKIO* out, const void* data, std::size_t size) {
-  const std::int64_t r = size ? out->Write(data, static_cast<std::uint32_t>(size)) : 0;
-  return r < 0 ? QKIOResultCode(r) : 0;
 }
 
 QKRESULT Decode(const FilterCall& c) {
@@ -64,8 +51,7 @@ QKRESULT Decode(const FilterCall& c) {
   } else {
     throw std::runtime_error("the decoded image does not match its header");
   }
-  const std::string header = PnmHeaderText(kind, width, height);
-  if (QKRESULT failed = WriteBytes(c.out, header.data(), header.size())) return failed;
+  if (QKRESULT failed = WriteBytes(c.out, PnmHeaderText(kind, width, height))) return failed;
   if (QKRESULT failed = WriteBytes(c.out, pixels, size)) return failed;
   return r;
 }
@@ -86,7 +72,7 @@ QKRESULT Encode(const FilterCall& c) {
     width = header.width;
     height = header.height;
     components = header.Components();
-    pixels = ReadInput(c.in, std::uint64_t{width} * height * components);
+    pixels = ReadBytes(c.in, std::uint64_t{width} * height * components);
     SwapRedBlue(pixels.data(), components == 3 ? pixels.size() : 0);
   } else {
     // Raw samples; by default the whole input is one row of grey.
@@ -97,7 +83,7 @@ QKRESULT Encode(const FilterCall& c) {
     width = static_cast<std::uint32_t>(inv.Integer("Columns", 1, UINT32_MAX).value_or(c.length / per_column));
     const std::uint64_t size = per_column * width;
     if (size == 0 || size > c.length) throw UsageError("the input holds fewer samples than --Columns x --Rows x --Colors");
-    pixels = ReadInput(c.in, size);
+    pixels = ReadBytes(c.in, size);
   }
   QKMemoryReader source(pixels.data(), pixels.size());
   return J2K_Encode(c.out, &source, width, height, static_cast<std::uint8_t>(components), rate);

@@ -1,5 +1,6 @@
 #include "streams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,30 @@ void OpenOutput(const std::string& path, QKFileStream& stream) {
     return;
   }
   if (stream.Open(path.c_str(), QKFileStream::Mode::kCreate) != 0) throw SystemError("cannot create " + path);
+}
+
+std::vector<std::uint8_t> ReadBytes(QKIO* in, std::uint64_t count) {
+  const std::int64_t position = in->GetPos(), size = in->GetSize();
+  if (position < 0 || size < position || count > static_cast<std::uint64_t>(size - position))
+    throw std::runtime_error("the input is shorter than its header says");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+  for (std::uint64_t done = 0; done < count;) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(count - done, 1u << 30));
+    if (in->Read(bytes.data() + done, n) < 0) throw std::runtime_error("cannot read the input");
+    done += n;
+  }
+  return bytes;
+}
+
+QKRESULT WriteBytes(QKIO* out, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::size_t done = 0; done < size;) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(size - done, 1u << 30));
+    const std::int64_t r = out->Write(bytes + done, n);
+    if (r < 0) return QKIOResultCode(r);
+    done += n;
+  }
+  return 0;
 }
 
 }  // namespace pdfcodec

@@ -54,6 +54,10 @@ class PDFCODECS_API JPEG_Core : public MKAllocated {
   virtual void EncoderGetData(unsigned char* row, std::uint32_t count);
   virtual std::uint32_t DecoderFillData(unsigned char* buffer, std::uint32_t capacity);
   virtual void DecoderGetData(unsigned char* row, std::uint32_t count);
+  // True once the hooks can no longer deliver or take data (a failed
+  // stream): encoding then stops instead of compressing the rest of a
+  // picture that can no longer be written. The base version says false.
+  virtual bool DataHooksFailed() const;
   // Install the source and destination managers on a library record; a
   // subclass may install its own instead.
   virtual void d_src_init_src(jpeg_decompress_struct* cinfo);

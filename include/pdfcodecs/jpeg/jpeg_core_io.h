@@ -17,6 +17,7 @@ class PDFCODECS_API JPEG_CoreIO : public JPEG_Core {
   // counts as the end of the data (and is remembered).
   std::uint32_t DecoderFillData(unsigned char* buffer, std::uint32_t capacity) override;
   void DecoderGetData(unsigned char* row, std::uint32_t count) override;
+  bool DataHooksFailed() const override { return first_failure_ != 0; }
 
   int Mode() const { return mode_; }
   // Result of the last stream read or write made by a hook.
