@@ -163,28 +163,6 @@ class ZlibPumpCodec : public frame::PumpCodec {
   bool out_of_memory_ = false;
 };
 
-// Passes writes on and keeps the first failure: when the data turns out
-// corrupt, the pump reports that, and a failed write of the last block must
-// not then pass for partial success.
-class WriteWatch : public QKIO {
- public:
-  explicit WriteWatch(QKIO* out) : out_(out) {}
-  std::int64_t GetPos() override { return out_->GetPos(); }
-  std::int64_t GetSize() override { return out_->GetSize(); }
-  std::int64_t Seek(std::int32_t mode, std::int64_t position) override { return out_->Seek(mode, position); }
-  std::int64_t Read(void* buffer, std::uint32_t count) override { return out_->Read(buffer, count); }
-  std::int64_t Write(const void* buffer, std::uint32_t count) override {
-    std::int64_t result = out_->Write(buffer, count);
-    if (result < 0 && failure_ == 0) failure_ = QKIOResultCode(result);
-    return result;
-  }
-  QKRESULT Failure() const { return failure_; }
-
- private:
-  QKIO* out_;
-  QKRESULT failure_ = 0;
-};
-
 frame::PumpOutcome Pump(QKIO* out, QKIO* in, std::int64_t position, std::int32_t count,
                         ZlibPumpCodec& codec) {
   const frame::PumpSettings settings{position, static_cast<std::uint64_t>(count), kBlock, kBlock,
@@ -197,9 +175,9 @@ frame::PumpOutcome Pump(QKIO* out, QKIO* in, std::int64_t position, std::int32_t
 QKRESULT InflateBuff(QKIO* out, QKIO* in, std::int32_t count, std::int64_t position) {
   if (count < 0) return rc::kInvalidArgument;
   ZlibPumpCodec codec(true, -1, count);
-  WriteWatch watched(out);
-  frame::PumpOutcome outcome = Pump(&watched, in, position, count, codec);
-  if (watched.Failure() != 0) return watched.Failure();
+  frame::PumpOutcome outcome = Pump(out, in, position, count, codec);
+  // A failed last write must not pass for partial success.
+  if (outcome.stream_failure != 0) return outcome.stream_failure;
   if (codec.OutOfMemory()) return rc::kOutOfMemory;
   if (codec.DataError() && outcome.code == rc::kCorruptData) {
     return outcome.bytes_written > 0 ? rc::kCorruptAfterOutput : rc::kCorruptData;

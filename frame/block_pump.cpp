@@ -7,7 +7,7 @@ namespace pdfcodecs::frame {
 
 PumpOutcome RunBlockPump(QKIO* out, QKIO* in, const PumpSettings& s, PumpCodec& codec) {
   PumpOutcome outcome{0, 0};
-  if (QKRESULT seek = SeekInput(in, s.position)) return {seek, 0};
+  if (QKRESULT seek = SeekInput(in, s.position)) return {seek, 0, seek};
 
   const std::uint32_t input_block =
       s.count < s.input_block ? static_cast<std::uint32_t>(s.count) : s.input_block;
@@ -24,7 +24,7 @@ PumpOutcome RunBlockPump(QKIO* out, QKIO* in, const PumpSettings& s, PumpCodec& 
   auto feed = [&]() -> bool {
     std::uint32_t n = remaining < input_block ? static_cast<std::uint32_t>(remaining) : input_block;
     if (QKRESULT failed = ReadExactly(in, input, n)) {
-      outcome.code = failed;
+      outcome.code = outcome.stream_failure = failed;
       return false;
     }
     remaining -= n;
@@ -34,7 +34,7 @@ PumpOutcome RunBlockPump(QKIO* out, QKIO* in, const PumpSettings& s, PumpCodec& 
   auto write = [&](std::size_t n) -> bool {
     if (n == 0) return true;
     if (QKRESULT failed = WriteAll(out, output, static_cast<std::uint32_t>(n))) {
-      outcome.code = failed;
+      outcome.code = outcome.stream_failure = failed;
       return false;
     }
     outcome.bytes_written += n;

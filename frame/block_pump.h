@@ -45,8 +45,10 @@ struct PumpSettings {
 };
 
 struct PumpOutcome {
-  QKRESULT code;                // 0 or the first failure
-  std::uint64_t bytes_written;  // total written to the output stream
+  QKRESULT code;                   // 0 or the first failure
+  std::uint64_t bytes_written;     // total written to the output stream
+  QKRESULT stream_failure = 0;     // a failed read or write, even one that came
+                                   // after a corrupt-data ending (the tail write)
 };
 
 PumpOutcome RunBlockPump(QKIO* out, QKIO* in, const PumpSettings& settings, PumpCodec& codec);

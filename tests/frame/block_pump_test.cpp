@@ -169,3 +169,17 @@ TEST(BlockPump, CodecEndingsGiveTheFilterCodesAndKeepDecodedBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockPump, AFailedTailWriteAfterCorruptDataIsStillReported) {
+  const QKRESULT code = static_cast<QKRESULT>(0x82024444u);
+  RecordingStream in({1, 2, 0xEE}), out;
+  out.FailCall("Write", 1, code);
+  DoublingCodec codec;
+  auto outcome = RunBlockPump(&out, &in, Settings(0, 3), codec);
+  EXPECT_EQ(outcome.code, kCorrupt);  // the first failure
+  EXPECT_EQ(outcome.stream_failure, code);
+}
+
+}  // namespace
