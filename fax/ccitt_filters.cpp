@@ -48,7 +48,7 @@ class CcittPumpCodec final : public frame::PumpCodec {
   CodecAnswer Run() override { return encode_ ? RunEncoder() : RunDecoder(); }
   std::size_t OutputUsed() const override { return truncated_ ? 0 : codec_.GetEncPosWritten(); }
 
-  bool OutOfMemory() const { return out_of_memory_; }
+  bool OutOfMemory() const override { return out_of_memory_; }
 
  private:
   CodecAnswer RunDecoder() {
@@ -83,9 +83,7 @@ QKRESULT RunCcitt(QKIO* out, QKIO* in, std::int64_t position, std::uint64_t coun
                   bool encode) {
   CcittPumpCodec codec(settings, encode);
   const frame::PumpSettings pump{position, count, kBlock, kBlock, rc::kRuntimeOutOfMemory, rc::kRuntimeCorruptData};
-  frame::PumpOutcome outcome = frame::RunBlockPump(out, in, pump, codec);
-  if (codec.OutOfMemory()) return rc::kRuntimeOutOfMemory;
-  return outcome.code;
+  return frame::RunBlockPump(out, in, pump, codec).code;
 }
 
 bool ValidColumns(std::int64_t columns) { return columns >= 1 && columns <= kCcittMaxWidth; }

@@ -150,7 +150,7 @@ class ZlibPumpCodec : public frame::PumpCodec {
   }
 
   bool DataError() const { return data_error_; }
-  bool OutOfMemory() const { return out_of_memory_; }
+  bool OutOfMemory() const override { return out_of_memory_; }
 
  private:
   DZip zip_;
@@ -178,7 +178,6 @@ QKRESULT InflateBuff(QKIO* out, QKIO* in, std::int32_t count, std::int64_t posit
   frame::PumpOutcome outcome = Pump(out, in, position, count, codec);
   // A failed last write must not pass for partial success.
   if (outcome.stream_failure != 0) return outcome.stream_failure;
-  if (codec.OutOfMemory()) return rc::kOutOfMemory;
   if (codec.DataError() && outcome.code == rc::kCorruptData) {
     return outcome.bytes_written > 0 ? rc::kCorruptAfterOutput : rc::kCorruptData;
   }
@@ -188,7 +187,5 @@ QKRESULT InflateBuff(QKIO* out, QKIO* in, std::int32_t count, std::int64_t posit
 QKRESULT DeflateBuff(QKIO* out, QKIO* in, std::int32_t level, std::int32_t count, std::int64_t position) {
   if (count < 0) return rc::kInvalidArgument;
   ZlibPumpCodec codec(false, level, count);
-  frame::PumpOutcome outcome = Pump(out, in, position, count, codec);
-  if (codec.OutOfMemory()) return rc::kOutOfMemory;
-  return outcome.code;
+  return Pump(out, in, position, count, codec).code;
 }

@@ -45,7 +45,7 @@ class LzwPumpCodec : public frame::PumpCodec {
 
   CodecAnswer Run() override { return decode_ ? RunDecoder() : RunEncoder(); }
 
-  bool OutOfMemory() const { return out_of_memory_; }
+  bool OutOfMemory() const override { return out_of_memory_; }
 
  private:
   CodecAnswer RunDecoder() {
@@ -91,8 +91,7 @@ class LzwPumpCodec : public frame::PumpCodec {
 QKRESULT Pump(QKIO* out, QKIO* in, std::int64_t position, std::uint64_t count, LzwPumpCodec& codec) {
   const frame::PumpSettings settings{position, count, kBlock, kBlock, rc::kRuntimeOutOfMemory,
                                      rc::kRuntimeCorruptData};
-  frame::PumpOutcome outcome = frame::RunBlockPump(out, in, settings, codec);
-  return codec.OutOfMemory() ? rc::kRuntimeOutOfMemory : outcome.code;
+  return frame::RunBlockPump(out, in, settings, codec).code;
 }
 
 }  // namespace

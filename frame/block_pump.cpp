@@ -16,7 +16,9 @@ PumpOutcome RunBlockPump(QKIO* out, QKIO* in, const PumpSettings& s, PumpCodec& 
   std::uint8_t* const input = block.Data();
   std::uint8_t* const output = block.Data() + input_block;
 
-  if (!codec.Start(output, s.output_block)) return {s.corrupt_code, 0};
+  // A codec's own failure is corrupt data unless it ran out of memory.
+  auto codec_failure = [&] { return codec.OutOfMemory() ? s.out_of_memory_code : s.corrupt_code; };
+  if (!codec.Start(output, s.output_block)) return {codec_failure(), 0};
 
   std::uint64_t remaining = s.count;
   bool input_ended = false;
@@ -68,7 +70,7 @@ PumpOutcome RunBlockPump(QKIO* out, QKIO* in, const PumpSettings& s, PumpCodec& 
     } else if (answer == CodecAnswer::kFinished) {
       break;
     } else {
-      outcome.code = s.corrupt_code;
+      outcome.code = codec_failure();
       break;
     }
   }

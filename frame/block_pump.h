@@ -33,6 +33,9 @@ class PumpCodec {
   virtual CodecAnswer Run() = 0;
   // Bytes of the current output block filled so far.
   virtual std::size_t OutputUsed() const = 0;
+  // True when a refusal to start or a corrupt answer came from a failed
+  // allocation: the pump then returns the filter's out-of-memory code.
+  virtual bool OutOfMemory() const { return false; }
 };
 
 struct PumpSettings {

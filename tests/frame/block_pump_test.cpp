@@ -183,3 +183,18 @@ TEST(BlockPump, AFailedTailWriteAfterCorruptDataIsStillReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A codec that cannot get its tables is out of memory, not corrupt.
+TEST(BlockPump, ACodecOutOfMemoryGivesTheFilterOutOfMemoryCode) {
+  struct StarvedCodec : DoublingCodec {
+    bool OutOfMemory() const override { return true; }
+  };
+  RecordingStream in({1}), out;
+  StarvedCodec codec;
+  codec.refuse_start = true;
+  EXPECT_EQ(RunBlockPump(&out, &in, Settings(0, 1), codec).code, kOom);
+}
+
+}  // namespace
