@@ -3,7 +3,16 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 FUZZ_DIR := build/fuzz
+BENCH_DIR := build/bench
 FUZZ_SECONDS ?= 60
+
+# Warnings as errors: off for the builds users make (demo, install), on for
+# the developer builds (test, fuzz, bench). WERROR=ON or OFF overrides both;
+# CI runs `make demo WERROR=ON` so that a warning only a Release build sees
+# fails there, not for a user.
+WERROR ?=
+user_werror := $(or $(WERROR),OFF)
+dev_werror := $(or $(WERROR),ON)
 
 .PHONY: all bootstrap build demo test fuzz bench install clean
 
@@ -13,7 +22,8 @@ bootstrap:
 	@scripts/bootstrap.sh
 
 build: bootstrap
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPDFCODECS_BUILD_TESTS=OFF >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DPDFCODECS_BUILD_TESTS=OFF \
+	  -DPDFCODECS_WERROR=$(user_werror) >/dev/null
 	@cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 demo: build
@@ -22,18 +32,22 @@ demo: build
 # Everything built with AddressSanitizer and UndefinedBehaviorSanitizer; the
 # last line printed is ctest's summary.
 test: bootstrap
-	@cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFCODECS_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFCODECS_SANITIZE=ON \
+	  -DPDFCODECS_WERROR=$(dev_werror) >/dev/null
 	@cmake --build $(TEST_DIR) -j$(JOBS)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
 
 # libFuzzer targets (clang); each runs FUZZ_SECONDS seconds from its corpus.
 fuzz: bootstrap
-	@scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	@PDFCODECS_WERROR=$(dev_werror) scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-bench: bootstrap
-	@cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPDFCODECS_BUILD_TESTS=OFF -DPDFCODECS_BUILD_BENCH=ON >/dev/null
-	@cmake --build build/bench -j$(JOBS)
-	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+# The bootstrap also installs the peers the benchmarks time ours against.
+bench:
+	@scripts/bootstrap.sh --bench
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DPDFCODECS_BUILD_TESTS=OFF \
+	  -DPDFCODECS_BUILD_BENCH=ON -DPDFCODECS_WERROR=$(dev_werror) >/dev/null
+	@cmake --build $(BENCH_DIR) -j$(JOBS)
+	@for b in $(BENCH_DIR)/bench/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done
 
 install: build
 	@cmake --install $(RELEASE_DIR)

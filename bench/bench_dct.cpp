@@ -13,6 +13,7 @@
 #include "pdfcodecs/jpeg/dct_filters.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+#include "peer_ratio.h"
 
 namespace {
 
@@ -106,3 +107,9 @@ BENCHMARK(BM_DctDecodeImage_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLibjpeg_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DctDecodeImage_Progressive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLibjpeg_Progressive)->Unit(benchmark::kMillisecond);
+
+namespace {
+using pdfcodecs::bench::CompareWithPeer;
+const bool kRatios = (CompareWithPeer("BM_DctDecodeImage_Baseline", "BM_PlainLibjpeg_Baseline"),
+                      CompareWithPeer("BM_DctDecodeImage_Progressive", "BM_PlainLibjpeg_Progressive"), true);
+}  // namespace

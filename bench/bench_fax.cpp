@@ -12,6 +12,7 @@
 #include "pdfcodecs/fax/ccitt_filters.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+#include "peer_ratio.h"
 
 #ifdef PDFCODECS_BENCH_MUPDF
 #include <mupdf/fitz.h>
@@ -122,6 +123,11 @@ void MuPdfDecode(benchmark::State& state, Mode m) {
 BENCHMARK_CAPTURE(MuPdfDecode, G4, kG4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MuPdfDecode, G3_2D, kG32D)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MuPdfDecode, G3_1D, kG31D)->Unit(benchmark::kMillisecond);
+namespace {
+using pdfcodecs::bench::CompareWithPeer;
+const bool kRatios = (CompareWithPeer("Decode/G4", "MuPdfDecode/G4"), CompareWithPeer("Decode/G3_2D", "MuPdfDecode/G3_2D"),
+                      CompareWithPeer("Decode/G3_1D", "MuPdfDecode/G3_1D"), true);
+}  // namespace
 #endif
 BENCHMARK_CAPTURE(Decode, G4, kG4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decode, G3_2D, kG32D)->Unit(benchmark::kMillisecond);

@@ -14,8 +14,9 @@
 #include "pdfcodecs/filters/run_length.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+#include "peer_ratio.h"
 
-#if defined(PDFCODECS_HAVE_MUPDF)
+#if defined(PDFCODECS_BENCH_MUPDF)
 extern "C" {
 #include <mupdf/fitz.h>
 }
@@ -147,11 +148,13 @@ BENCHMARK(BM_LZWDecode)->Arg(0)->Arg(1);
 BENCHMARK(BM_LZWEncode)->Arg(0)->Arg(1);
 BENCHMARK(BM_InflateBuff)->Arg(0)->Arg(1);
 BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1);
+const bool kZlibRatios = (pdfcodecs::bench::CompareWithPeer("BM_InflateBuff/0", "BM_ZlibInflate/0"),
+                          pdfcodecs::bench::CompareWithPeer("BM_InflateBuff/1", "BM_ZlibInflate/1"), true);
 BENCHMARK(BM_DeflateBuff)->Arg(0)->Arg(1);
 BENCHMARK(BM_RunLengthDecode)->Arg(0)->Arg(1);
 BENCHMARK(BM_RunLengthEncode)->Arg(0)->Arg(1);
 
-#if defined(PDFCODECS_HAVE_MUPDF)
+#if defined(PDFCODECS_BENCH_MUPDF)
 // MuPDF's decoders over a memory stream, read out in 64 KB pieces.
 template <class Open>
 void MuPdf(benchmark::State& state, char filter, Open open) {
@@ -184,6 +187,12 @@ void BM_MuPDF_rld(benchmark::State& s) {
 BENCHMARK(BM_MuPDF_lzwd)->Arg(0)->Arg(1);
 BENCHMARK(BM_MuPDF_flated)->Arg(0)->Arg(1);
 BENCHMARK(BM_MuPDF_rld)->Arg(0)->Arg(1);
+using pdfcodecs::bench::CompareWithPeer;
+const bool kMuPdfRatios =
+    (CompareWithPeer("BM_LZWDecode/0", "BM_MuPDF_lzwd/0"), CompareWithPeer("BM_LZWDecode/1", "BM_MuPDF_lzwd/1"),
+     CompareWithPeer("BM_InflateBuff/0", "BM_MuPDF_flated/0"), CompareWithPeer("BM_InflateBuff/1", "BM_MuPDF_flated/1"),
+     CompareWithPeer("BM_RunLengthDecode/0", "BM_MuPDF_rld/0"),
+     CompareWithPeer("BM_RunLengthDecode/1", "BM_MuPDF_rld/1"), true);
 #endif
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pdfcodecs/security/aes.h"
 #include "pdfcodecs/security/md5.h"
 #include "pdfcodecs/security/rc4.h"
+#include "peer_ratio.h"
 #include "security/sha256.h"
 
 #if defined(PDFCODECS_BENCH_OPENSSL)
@@ -128,6 +129,13 @@ BENCHMARK(BM_OpenSSL_AES_CBC)
     ->Args({128, 0})
     ->Args({256, 1})
     ->Args({256, 0});
+
+using pdfcodecs::bench::CompareWithPeer;
+const bool kRatios = (CompareWithPeer("BM_MD5", "BM_OpenSSL_MD5"), CompareWithPeer("BM_SHA256", "BM_OpenSSL_SHA256"),
+                      CompareWithPeer("BM_AES_CBC/bits:128/encrypt:1", "BM_OpenSSL_AES_CBC/bits:128/encrypt:1"),
+                      CompareWithPeer("BM_AES_CBC/bits:128/encrypt:0", "BM_OpenSSL_AES_CBC/bits:128/encrypt:0"),
+                      CompareWithPeer("BM_AES_CBC/bits:256/encrypt:1", "BM_OpenSSL_AES_CBC/bits:256/encrypt:1"),
+                      CompareWithPeer("BM_AES_CBC/bits:256/encrypt:0", "BM_OpenSSL_AES_CBC/bits:256/encrypt:0"), true);
 #endif
 
 }  // namespace

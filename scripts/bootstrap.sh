@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need from Debian's packages, when it
 # is missing. Quick and silent when everything is already there.
+#   scripts/bootstrap.sh           the build, the tests and the demo
+#   scripts/bootstrap.sh --bench   also the peers the benchmarks compare with
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libjbig-dev libtiff-dev libpng-dev
 )
+# Yardsticks for `make bench`: MuPDF with what its static libraries link
+# against, jbig2dec and OpenSSL (zlib, libjpeg-turbo, OpenJPEG and JBIG-KIT are
+# above already).
+bench_packages=(
+  libmupdf-dev libmujs-dev libgumbo-dev libfreetype-dev libbrotli-dev
+  libjbig2dec0-dev libssl-dev
+)
+if [[ "${1:-}" == "--bench" ]]; then packages+=("${bench_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -21,29 +21,33 @@ if [[ "$installed" != "$version" ]]; then
   exit 1
 fi
 
-sudo=""; [[ $(id -u) -ne 0 ]] && sudo=sudo
-# Source lists: deb-src entries made from the machine's own deb entries for
-# its Debian suite, so the source comes from the same place as the binaries.
-if ! apt-get source --print-uris -qq "libjpeg-turbo=$version" >/dev/null 2>&1; then
+# The source package is fetched through a private apt configuration under
+# .cache/ (its own source list, package lists and cache), made from the
+# machine's own deb entries for its Debian suite, so the source comes from the
+# same place as the binaries and the system's apt sources stay untouched.
+apt_dir="$here/.cache/apt-source"
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+[[ $(id -u) -eq 0 ]] && apt_opts+=(-o APT::Sandbox::User=root)
+if ! apt-get "${apt_opts[@]}" source --print-uris -qq "libjpeg-turbo=$version" >/dev/null 2>&1; then
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  echo "bootstrap: enabling Debian source packages for $codename"
-  stanzas=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+  echo "bootstrap: reading Debian's source package lists for $codename (private, in .cache/apt-source)"
+  rm -rf "$apt_dir" && mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  : > "$apt_dir/sources.list"
+  cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
     awk -v RS= -v ORS='\n\n' -v c="$codename" \
       'index($0, "Types: deb") && index($0, "Suites: " c) && !index($0, "deb-src") {
-         sub(/Types: deb/, "Types: deb-src"); print }')
-  if [[ -n "$stanzas" ]]; then
-    printf '%s\n' "$stanzas" | $sudo tee /etc/apt/sources.list.d/pdfcodecs-debian-src.sources >/dev/null
-  else
-    grep -hE "^deb .* $codename( |-updates )" /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' |
-      $sudo tee /etc/apt/sources.list.d/pdfcodecs-debian-src.list >/dev/null
-  fi
-  $sudo apt-get update -qq
+         sub(/Types: deb/, "Types: deb-src"); print }' > "$apt_dir/sources.list.d/debian-src.sources"
+  grep -hE "^deb .* $codename( |-updates )" /etc/apt/sources.list 2>/dev/null | sed 's/^deb /deb-src /' \
+    > "$apt_dir/sources.list" || true
+  [[ -s "$apt_dir/sources.list.d/debian-src.sources" ]] || rm -f "$apt_dir/sources.list.d/debian-src.sources"
+  apt-get "${apt_opts[@]}" update -qq
 fi
 
 echo "bootstrap: building 12-bit libjpeg from Debian's libjpeg-turbo $version"
 work="$cache.work"
 rm -rf "$work" && mkdir -p "$work/download"
-(cd "$work/download" && apt-get source --download-only -qq -o APT::Sandbox::User=root "libjpeg-turbo=$version" >/dev/null)
+(cd "$work/download" && apt-get "${apt_opts[@]}" source --download-only -qq "libjpeg-turbo=$version" >/dev/null)
 # apt has checked the files against the signed Sources index; dpkg-source only
 # lacks the uploader's key, which is expected.
 dpkg-source -x "$work/download/libjpeg-turbo_${version#*:}.dsc" "$work/src" >/dev/null 2>&1

@@ -21,6 +21,7 @@ done
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
   -DPDFCODECS_SANITIZE=ON -DPDFCODECS_BUILD_FUZZERS=ON -DPDFCODECS_BUILD_TESTS=OFF \
+  -DPDFCODECS_WERROR="${PDFCODECS_WERROR:-ON}" \
   -DPDFCODECS_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 

@@ -232,33 +232,31 @@ QKRESULT EncodeFlate(const FilterCall& c) {
 }  // namespace
 
 void RegisterGeneralFilters(std::vector<FilterEntry>& table) {
-  FilterEntry rl;
-  rl.name = "RunLengthDecode";
-  rl.abbreviation = "RL";
-  rl.summary = "byte runs";
-  rl.decode = [](const FilterCall& c) { return rle_decode(c.out, c.in, c.Count32(), c.position); };
-  rl.encode = [](const FilterCall& c) { return rle_encode(c.out, c.in, c.Count32(), c.position); };
-  table.push_back(rl);
-
-  FilterEntry lzw;
-  lzw.name = "LZWDecode";
-  lzw.abbreviation = "LZW";
-  lzw.summary = "LZW (9 to 12-bit codes), PNG predictors";
-  lzw.decode = DecodeLzw;
-  lzw.encode = EncodeLzw;
-  lzw.decode_options = With(kPredictorOptions, "EarlyChange");
-  lzw.encode_options = kPredictorOptions;
-  table.push_back(lzw);
-
-  FilterEntry flate;
-  flate.name = "FlateDecode";
-  flate.abbreviation = "Fl";
-  flate.summary = "zlib deflate, PNG predictors";
-  flate.decode = DecodeFlate;
-  flate.encode = EncodeFlate;
-  flate.decode_options = kPredictorOptions;
-  flate.encode_options = With(kPredictorOptions, "level");
-  table.push_back(flate);
+  table.push_back({
+      .name = "RunLengthDecode",
+      .abbreviation = "RL",
+      .decode = [](const FilterCall& c) { return rle_decode(c.out, c.in, c.Count32(), c.position); },
+      .encode = [](const FilterCall& c) { return rle_encode(c.out, c.in, c.Count32(), c.position); },
+      .summary = "byte runs",
+  });
+  table.push_back({
+      .name = "LZWDecode",
+      .abbreviation = "LZW",
+      .decode = DecodeLzw,
+      .encode = EncodeLzw,
+      .decode_options = With(kPredictorOptions, "EarlyChange"),
+      .encode_options = kPredictorOptions,
+      .summary = "LZW (9 to 12-bit codes), PNG predictors",
+  });
+  table.push_back({
+      .name = "FlateDecode",
+      .abbreviation = "Fl",
+      .decode = DecodeFlate,
+      .encode = EncodeFlate,
+      .decode_options = kPredictorOptions,
+      .encode_options = With(kPredictorOptions, "level"),
+      .summary = "zlib deflate, PNG predictors",
+  });
 }
 
 }  // namespace pdfcodec

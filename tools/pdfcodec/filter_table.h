@@ -29,14 +29,16 @@ struct FilterCall {
 using FilterHandler = QKRESULT (*)(const FilterCall&);
 
 struct FilterEntry {
-  std::string name;          // PDF filter name, e.g. "ASCIIHexDecode"
-  std::string abbreviation;  // e.g. "AHx"
+  // Every member has an initializer so that families can register with
+  // designated initializers and leave out what they don't offer.
+  std::string name{};          // PDF filter name, e.g. "ASCIIHexDecode"
+  std::string abbreviation{};  // e.g. "AHx"
   FilterHandler decode = nullptr;  // null: not offered
   FilterHandler encode = nullptr;
   FilterHandler info = nullptr;
-  std::vector<std::string> decode_options;  // accepted besides --offset/--length
-  std::vector<std::string> encode_options;
-  std::string summary;       // one line for `pdfcodec list`
+  std::vector<std::string> decode_options{};  // accepted besides --offset/--length
+  std::vector<std::string> encode_options{};
+  std::string summary{};  // one line for `pdfcodec list`
 };
 
 // Every PDF filter name pdfcodec understands, supported by this build or not.
