@@ -51,6 +51,9 @@ struct FormatParameterList {
   FormatParameter parameters[1];
 };
 
+// Deepest nesting of lists accepted: the top list is level 0.
+inline constexpr std::uint32_t kFormatParameterMaxDepth = 32;
+
 // Returns the bytes the flattened list needs, and fills block when it is not
 // null and block_size is at least that; otherwise writes nothing. The size
 // of a nested list includes a count word its flattened form does not have,

@@ -57,6 +57,10 @@ class PDFCODECS_API DBuffer : public MKAllocated {
   // "FEFF", then 00 and the byte's two hex digits for every byte.
   QKRESULT WriteAsUnicode(const char* text);
 
+  // Widest field a format conversion produces: widths and precisions,
+  // written in the format or taken from "*", are capped at this.
+  static constexpr std::int32_t kMaxFieldWidth = 1 << 20;
+
   // printf-style output (see qk_format); return the number of characters
   // produced, whatever the stream did.
   std::int32_t Writef(const char* format, ...);
