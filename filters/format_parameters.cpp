@@ -69,7 +69,7 @@ class SizeCounter {
  private:
   static constexpr std::uint64_t kLimit = 0x7FFFFFFF;
 
-  // factor × each: both are at most 2^32, so the product fits in 64 bits.
+  // Counts are 32-bit and element sizes small: no product wraps 64 bits.
   void Add(std::uint64_t each, std::uint64_t factor = 1) {
     total_ += each * factor;
     if (total_ > kLimit) failed_ = true;
