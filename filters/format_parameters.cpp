@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "pdfcodecs/result_codes.h"
+
 namespace {
 
 constexpr std::size_t kHeader = offsetof(FormatParameterList, parameters);
@@ -51,47 +53,75 @@ void Store(void* p, const T& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-std::size_t ListSize(const FormatParameter* list, std::uint32_t count);
-
-std::size_t PayloadSize(const FormatParameter& p) {
-  std::size_t size = p.name ? StringBytes(p.name) : 0;
-  if (!p.data) return size;
-  const auto* data = static_cast<const unsigned char*>(p.data);
-  if (std::size_t element = PlainElement(p.type)) {
-    return size + element * p.count + (p.current ? DefaultValueBytes(p.type) : 0);
+// Adds up the flattened size. It gives up, instead of wrapping or
+// recursing without end, once the size passes what the 32-bit result can
+// report or the lists nest deeper than kFormatParameterMaxDepth (a list
+// that contains itself does both). Giving up early also bounds the work on
+// lists that share nested lists many times over.
+class SizeCounter {
+ public:
+  // Total of the list, or 0 when it cannot be flattened.
+  std::uint64_t Of(const FormatParameter* list, std::uint32_t count) {
+    AddList(list, count, 0);
+    return failed_ ? 0 : total_;
   }
-  for (std::uint32_t i = 0; i < p.count; ++i) {
-    switch (p.type) {
-      case 2:
-        size += sizeof(char16_t*) + StringBytes(Load<const char16_t*>(data + i * sizeof(char16_t*)));
-        break;
-      case 8:
-        size += sizeof(FormatValueString) + StringBytes(Load<FormatValueString>(data + i * sizeof(FormatValueString)).text);
-        break;
-      case 9: {
-        auto item = Load<FormatValueList>(data + i * sizeof(FormatValueList));
-        size += sizeof item + ListSize(item.list, item.count);
-        break;
+
+ private:
+  static constexpr std::uint64_t kLimit = 0x7FFFFFFF;
+
+  // Counts are 32-bit and element sizes small: no product wraps 64 bits.
+  void Add(std::uint64_t each, std::uint64_t factor = 1) {
+    total_ += each * factor;
+    if (total_ > kLimit) failed_ = true;
+  }
+
+  void AddList(const FormatParameter* list, std::uint32_t count, std::uint32_t depth) {
+    if (depth > kFormatParameterMaxDepth) failed_ = true;
+    Add(kHeader);
+    if (!list || failed_) return;
+    Add(sizeof(FormatParameter), count);
+    for (std::uint32_t i = 0; i < count && !failed_; ++i) AddPayload(list[i], depth);
+  }
+
+  void AddPayload(const FormatParameter& p, std::uint32_t depth) {
+    if (p.name) Add(StringBytes(p.name));
+    if (!p.data) return;
+    const auto* data = static_cast<const unsigned char*>(p.data);
+    if (std::size_t element = PlainElement(p.type)) {
+      Add(element, p.count);
+      if (p.current) Add(DefaultValueBytes(p.type));
+      return;
+    }
+    for (std::uint32_t i = 0; i < p.count && !failed_; ++i) {
+      switch (p.type) {
+        case 2:
+          Add(sizeof(char16_t*) + StringBytes(Load<const char16_t*>(data + i * sizeof(char16_t*))));
+          break;
+        case 8:
+          Add(sizeof(FormatValueString) +
+              StringBytes(Load<FormatValueString>(data + i * sizeof(FormatValueString)).text));
+          break;
+        case 9: {
+          auto item = Load<FormatValueList>(data + i * sizeof(FormatValueList));
+          Add(sizeof item);
+          AddList(item.list, item.count, depth + 1);
+          break;
+        }
+        case 10: {
+          auto item = Load<FormatValueListString>(data + i * sizeof(FormatValueListString));
+          Add(sizeof item + StringBytes(item.text));
+          AddList(item.list, item.count, depth + 1);
+          break;
+        }
+        default:
+          return;  // no payload
       }
-      case 10: {
-        auto item = Load<FormatValueListString>(data + i * sizeof(FormatValueListString));
-        size += sizeof item + ListSize(item.list, item.count) + StringBytes(item.text);
-        break;
-      }
-      default:
-        return size;  // no payload
     }
   }
-  return size;
-}
 
-std::size_t ListSize(const FormatParameter* list, std::uint32_t count) {
-  std::size_t size = kHeader;
-  if (!list) return size;
-  size += sizeof(FormatParameter) * count;
-  for (std::uint32_t i = 0; i < count; ++i) size += PayloadSize(list[i]);
-  return size;
-}
+  std::uint64_t total_ = 0;
+  bool failed_ = false;
+};
 
 // Appends bytes at the block's running end.
 class Appender {
@@ -182,7 +212,8 @@ void FillRecords(Appender& out, const FormatParameter* list, std::uint32_t count
 
 std::int32_t Fill_FormatParameters(FormatParameterList* block, const FormatParameter* list, std::uint32_t count,
                                    std::uint32_t block_size) {
-  const std::size_t size = ListSize(list, list ? count : 0);
+  const std::uint64_t size = SizeCounter().Of(list, list ? count : 0);
+  if (size == 0) return pdfcodecs::rc::kInvalidArgument;
   if (block && block_size >= size) {
     Appender out(reinterpret_cast<unsigned char*>(block));
     const std::uint32_t stored = list ? count : 0;

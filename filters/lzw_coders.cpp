@@ -172,7 +172,7 @@ QKRESULT LZW_Decoder::Decompress() {
       }
       case kDeliver: {
         const std::uint32_t n = std::min(sequence_length_ - delivered_, GetAvailableOut());
-        std::memcpy(output_ + output_used_, sequence + delivered_, n);
+        if (n) std::memcpy(output_ + output_used_, sequence + delivered_, n);  // the output may be null, size 0
         output_used_ += n;
         delivered_ += n;
         if (delivered_ < sequence_length_) return rc::kOutputFull;

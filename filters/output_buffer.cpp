@@ -14,6 +14,9 @@ using namespace pdfcodecs;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::uint32_t kFillBlock = 64;
 constexpr std::uint32_t kFewCopies = 4;
+// Hex output goes out in one write, whose 32-bit count holds at most
+// 2 × 0x7FFFFFFF digits.
+constexpr std::uint32_t kMaxHexBytes = 0x7FFFFFFF;
 
 std::uint32_t Clamp32(std::int64_t v) {
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, 0xFFFFFFFF));
@@ -74,6 +77,7 @@ QKRESULT DBuffer::WriteLn(const unsigned char* bytes, std::uint32_t n) {
 
 QKRESULT DBuffer::WriteHexBytes(const unsigned char* bytes, std::uint32_t n, bool reversed) {
   if (!bytes || n == 0) return 0;
+  if (n > kMaxHexBytes) return rc::kInvalidArgument;
   auto* text = static_cast<char*>(MKallocI(std::size_t{n} * 2, 0xFF));
   if (!text) return rc::kOutOfMemory;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -132,6 +136,7 @@ QKRESULT DBuffer::QuoteString(const char* text, std::int32_t n, std::int32_t par
 }
 
 QKRESULT DBuffer::QuoteHexString(const unsigned char* bytes, std::uint32_t n, std::int32_t brackets) {
+  if (bytes && n > kMaxHexBytes) return rc::kInvalidArgument;  // before the bracket goes out
   if (brackets) {
     if (QKRESULT failed = Put("<", 1)) return failed;
   }

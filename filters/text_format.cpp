@@ -52,6 +52,8 @@ std::uint32_t CompactReal(double value, char* out) {
   return n;
 }
 
+constexpr std::int32_t kMaxField = DBuffer::kMaxFieldWidth;
+
 const char* ParseConversion(const char* f, va_list& args, Conversion& c) {
   for (;; ++f) {
     if (*f == '-') c.left = true;
@@ -61,25 +63,25 @@ const char* ParseConversion(const char* f, va_list& args, Conversion& c) {
     else if (*f == '0') c.zero = true;
     else break;
   }
+  // Widths and precisions, written or from "*", share one cap (see the
+  // header); a negative "*" width means "-", a negative precision none.
   if (*f == '*') {
-    c.width = va_arg(args, int);
-    if (c.width < 0) {
-      c.left = true;
-      c.width = c.width == INT32_MIN ? 0 : -c.width;
-    }
+    const std::int64_t width = va_arg(args, int);
+    if (width < 0) c.left = true;
+    c.width = static_cast<std::int32_t>(std::min<std::int64_t>(width < 0 ? -width : width, kMaxField));
     ++f;
   } else {
-    for (; *f >= '0' && *f <= '9'; ++f) c.width = std::min(c.width * 10 + (*f - '0'), 1 << 20);
+    for (; *f >= '0' && *f <= '9'; ++f) c.width = std::min(c.width * 10 + (*f - '0'), kMaxField);
   }
   if (*f == '.') {
     ++f;
     c.precision = 0;
     if (*f == '*') {
-      c.precision = va_arg(args, int);
-      if (c.precision < 0) c.precision = -1;
+      const int precision = va_arg(args, int);
+      c.precision = precision < 0 ? -1 : std::min(precision, kMaxField);
       ++f;
     } else {
-      for (; *f >= '0' && *f <= '9'; ++f) c.precision = std::min(c.precision * 10 + (*f - '0'), 1 << 20);
+      for (; *f >= '0' && *f <= '9'; ++f) c.precision = std::min(c.precision * 10 + (*f - '0'), kMaxField);
     }
   }
   if (*f == 'h') {
@@ -109,17 +111,17 @@ const char* ParseConversion(const char* f, va_list& args, Conversion& c) {
 // characters produced and remembers the first failing write.
 class Sink {
  public:
-  Sink(std::int32_t& count, QKRESULT& failure) : count_(count), failure_(failure) {}
+  Sink(std::int64_t& count, QKRESULT& failure) : count_(count), failure_(failure) {}
   template <class WriteFn>
   void Add(WriteFn write, std::uint32_t n) {
     if (n == 0) return;
     QKRESULT r = write();
     if (r && !failure_) failure_ = r;
-    count_ += static_cast<std::int32_t>(n);
+    count_ += n;
   }
 
  private:
-  std::int32_t& count_;
+  std::int64_t& count_;
   QKRESULT& failure_;
 };
 
@@ -128,7 +130,7 @@ class Sink {
 std::int32_t DBuffer::qk_format(const char* format, va_list args_in) {
   va_list args;
   va_copy(args, args_in);
-  std::int32_t count = 0;
+  std::int64_t count = 0;  // reported clamped to the 32-bit result
   format_failure_ = 0;
   Sink sink(count, format_failure_);
   auto text = [&](const char* s, std::uint32_t n) { sink.Add([&] { return Write(s, static_cast<std::int32_t>(n)); }, n); };
@@ -150,6 +152,7 @@ std::int32_t DBuffer::qk_format(const char* format, va_list args_in) {
                                             static_cast<long long>(bits))
                             : std::snprintf(local, sizeof local, pattern, c.width, c.precision,
                                             static_cast<unsigned long long>(bits));
+    if (n < 0) return;  // a conversion the C library refuses produces nothing
     if (n < static_cast<int>(sizeof local)) return text(local, static_cast<std::uint32_t>(n));
     auto* big = static_cast<char*>(MKallocI(static_cast<std::size_t>(n) + 1, 0xFF));
     if (!big) return;
@@ -264,13 +267,26 @@ std::int32_t DBuffer::qk_format(const char* format, va_list args_in) {
       case 'f':
       case 'g':
       case 'G': {
-        char real[24];
-        std::uint32_t n = 0;
-        const double v = va_arg(args, double);
-        if (v >= 0 && (c.plus || c.space)) real[n++] = c.plus ? '+' : ' ';
-        n += CompactReal(v, real + n);
-        if (c.alternate && c.precision > 0 && !std::memchr(real, '.', n)) real[n++] = '.';
-        padded(c, real, n);
+        // The sign goes by the printed number (-0.00001 prints as 0, so
+        // "%+f" gives +0); "0" pads with zeros after the sign; "#" adds a
+        // point unless the precision is 0 (none given means 6).
+        char real[24];  // real[0]: room for a sign in front of the number
+        char* number = real + 1;
+        std::uint32_t length = CompactReal(va_arg(args, double), number);
+        std::uint32_t sign = number[0] == '-' ? 1 : 0;
+        if (!sign && (c.plus || c.space)) {
+          *--number = c.plus ? '+' : ' ';
+          ++length;
+          sign = 1;
+        }
+        if (c.alternate && c.precision != 0 && !std::memchr(number, '.', length)) number[length++] = '.';
+        if (c.zero && !c.left && c.width > static_cast<std::int32_t>(length)) {
+          text(number, sign);
+          fill('0', c.width - length);
+          text(number + sign, length - sign);
+        } else {
+          padded(c, number, length);
+        }
         break;
       }
       case '\0':
@@ -281,5 +297,5 @@ std::int32_t DBuffer::qk_format(const char* format, va_list args_in) {
     }
   }
   va_end(args);
-  return count;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pdfcodecs/platform/text.h"
+#include "source_within.h"
 
 DString::DString(const DString& other) { Assign(other.c_str(), static_cast<long>(other.length_)); }
 
@@ -34,9 +35,10 @@ QKRESULT DString::Assign(const char* text, long n) {
 QKRESULT DString::Append(const char* text, long n) {
   std::size_t extra = n < 0 ? static_cast<std::size_t>(QKStrLenA(text)) : static_cast<std::size_t>(n);
   if (extra == 0) return 0;
+  const qk_platform::SourceWithin source(text, data_, length_ + 1);  // may be our own text
   auto* grown = static_cast<char*>(MKreallocI(data_, length_ + extra + 1, 0));
   if (!grown) return qk_runtime::kOutOfMemory;
-  std::memcpy(grown + length_, text, extra);
+  std::memmove(grown + length_, source.After(grown), extra);
   length_ += extra;
   grown[length_] = '\0';
   data_ = grown;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "source_within.h"
+
 namespace {
 constexpr std::int64_t kNoMemory = QKIOFailure(qk_runtime::kOutOfMemory);
 constexpr std::int64_t kBadArgument = QKIOFailure(qk_runtime::kInvalidArgument);
@@ -51,9 +53,11 @@ std::int64_t DSizedMemoryBlock::Read(void* buffer, std::uint32_t count) {
 std::int64_t DSizedMemoryBlock::Write(const void* buffer, std::uint32_t count) {
   if (count == 0) return 0;
   std::size_t end = pos_ + count;
+  const qk_platform::SourceWithin source(buffer, data_, capacity_);  // may be our own bytes
   if (!Reserve(end)) return kNoMemory;
+  const std::uint8_t* from = source.After(data_);
   if (pos_ > size_) std::memset(data_ + size_, 0, pos_ - size_);
-  std::memcpy(data_ + pos_, buffer, count);
+  std::memmove(data_ + pos_, from, count);  // source and target may overlap
   pos_ = end;
   size_ = std::max(size_, end);
   return count;

@@ -119,6 +119,9 @@ std::uint32_t CheckUser(const char* password, unsigned int passwordLen, const un
                         const unsigned char* U, unsigned int ULen, std::uint32_t P, const unsigned char* fileId,
                         unsigned int fileIdLen, std::uint32_t R, unsigned char* fileKey, unsigned int keyLen,
                         int encryptMetadata) {
+  // The file key hashes all of O and the file identifier: missing ones
+  // match nothing.
+  if ((O == nullptr && OLen > 0) || (fileId == nullptr && fileIdLen > 0)) return 0;
   unsigned char computed[kPadded] = {};
   PDF_GenerateUValue(password, passwordLen, O, OLen, computed, P, fileId, fileIdLen, R, fileKey, keyLen,
                      encryptMetadata);
@@ -162,11 +165,12 @@ void ObjectKey(const unsigned char* fileKey, unsigned int keyLen, std::uint32_t 
   security::StoreLittleEndian32(numbers, objNum);  // the low 3 bytes are used
   numbers[3] = static_cast<unsigned char>(genNum);
   numbers[4] = static_cast<unsigned char>(genNum >> 8);
+  const unsigned int key_bytes = KeyBytes(keyLen);  // a file key never has more
   AAD md5;
-  md5.Update(fileKey, keyLen);
+  md5.Update(fileKey, key_bytes);
   md5.Update(numbers, 5);
   if (aes) md5.Update("sAlT", 4);
-  const unsigned int len = std::min(keyLen + 5, kMaxKey);
+  const unsigned int len = std::min(key_bytes + 5, kMaxKey);
   std::memcpy(objKey, md5.Get(), len);
   *objKeyLen = len;
 }

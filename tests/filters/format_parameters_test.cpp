@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pdfcodecs/result_codes.h"
+
 namespace {
 
 constexpr std::size_t kHeader = offsetof(FormatParameterList, parameters);
@@ -99,6 +101,53 @@ TEST(FormatParameters, NestedLists) {
   EXPECT_EQ(std::u16string(copy[1].text), u"");
   EXPECT_EQ(static_cast<unsigned char*>(block.List()->parameters[0].current),
             static_cast<unsigned char*>(block.List()->parameters[0].data) + sizeof(FormatValueListString));
+}
+
+// Sizes that a 32-bit result cannot hold, and lists nested too deeply (or
+// containing themselves), fail with a negative code and leave the block alone.
+TEST(FormatParameters, OversizedOrTooDeepListsFail) {
+  std::uint8_t byte = 1;
+  FormatParameter huge_bytes{1, 0xFFFFFFFFu, 1, nullptr, &byte, nullptr};
+  FormatParameter half_bytes{1, 0x80000000u, 1, nullptr, &byte, nullptr};
+  FormatParameter wide_items{1, 0x10000000u, 7, nullptr, &byte, nullptr};
+  FormatParameter nested_big{1, 0x7FFFFFF0u, 11, nullptr, &byte, nullptr};
+  FormatValueList holds_big{0, 1, &nested_big};
+  FormatParameter outer_big{2, 1, 9, nullptr, &holds_big, nullptr};
+  // A type-9 list whose only item points back at the list itself.
+  FormatParameter self{3, 1, 9, nullptr, nullptr, nullptr};
+  FormatValueList loop{0, 1, &self};
+  self.data = &loop;
+  struct Case {
+    const char* name;
+    const FormatParameter* list;
+  };
+  for (const Case c : {Case{"count 0xFFFFFFFF", &huge_bytes}, Case{"count 0x80000000", &half_bytes},
+                       Case{"16-byte items", &wide_items}, Case{"nested", &outer_big}, Case{"self", &self}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Fill_FormatParameters(nullptr, c.list, 1, 0), pdfcodecs::rc::kInvalidArgument);
+    Block block(64);
+    EXPECT_EQ(Fill_FormatParameters(block.List(), c.list, 1, 64), pdfcodecs::rc::kInvalidArgument);
+    EXPECT_EQ(block.words[0], 0xA5A5A5A5A5A5A5A5u);
+  }
+}
+
+// Nesting up to the documented depth works; one level more fails.
+TEST(FormatParameters, NestingDepthLimit) {
+  auto chain_size = [](std::uint32_t levels) {
+    std::vector<FormatParameter> params(levels + 1);
+    std::vector<FormatValueList> items(levels);
+    std::uint8_t byte = 9;
+    params[levels] = {levels, 1, 1, nullptr, &byte, nullptr};
+    for (std::uint32_t i = levels; i-- > 0;) {
+      items[i] = {i, 1, &params[i + 1]};
+      params[i] = {i, 1, 9, nullptr, &items[i], nullptr};
+    }
+    return Fill_FormatParameters(nullptr, params.data(), 1, 0);
+  };
+  EXPECT_EQ(chain_size(kFormatParameterMaxDepth),
+            static_cast<std::int32_t>((kFormatParameterMaxDepth + 1) * (kHeader + kRecord) +
+                                      kFormatParameterMaxDepth * sizeof(FormatValueList) + 1));
+  EXPECT_EQ(chain_size(kFormatParameterMaxDepth + 1), pdfcodecs::rc::kInvalidArgument);
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST(LzwCoders, NotStarted) {
 }
 
 TEST(LzwCoders, SmallStreams) {
+  // Every stream starts with a clear code, an empty one too.
   EXPECT_EQ(EncodePieces({}, 1, 1, 1), (Bytes{0x80, 0x40, 0x40}));
   EXPECT_EQ(EncodePieces({0x41}, 1, 1, 1), PackCodes({{256, 9}, {65, 9}, {257, 9}}));
   struct Case {
@@ -93,6 +94,28 @@ TEST(LzwCoders, SmallStreams) {
     EXPECT_EQ(d.code, rc::kDataEnded) << c.name;
     EXPECT_EQ(d.output, c.expected) << c.name;
   }
+}
+
+// No output buffer at all (null, size 0) is simply a full one.
+TEST(LzwCoders, NullOutputBufferIsFull) {
+  const Bytes codes = PackCodes({{256, 9}, {65, 9}, {66, 9}, {257, 9}});
+  LZW_Decoder decoder;
+  ASSERT_EQ(decoder.StartDecompress(1), 0);
+  decoder.SetInBuffer(codes.data(), static_cast<std::uint32_t>(codes.size()));
+  decoder.SetOutBuffer(nullptr, 0);
+  EXPECT_EQ(decoder.Decompress(), rc::kOutputFull);
+  std::uint8_t out[4];
+  decoder.SetOutBuffer(out, sizeof out);
+  EXPECT_EQ(decoder.Decompress(), rc::kDataEnded);
+  EXPECT_EQ(Bytes(out, out + decoder.GetUsedOut()), (Bytes{65, 66}));
+
+  const std::uint8_t input[] = {'A', 'B'};
+  LZW_Encoder encoder;
+  ASSERT_EQ(encoder.StartCompress(1), 0);
+  encoder.SetInBuffer(input, 2);
+  encoder.SetOutBuffer(nullptr, 0);
+  EXPECT_EQ(encoder.Compress(), rc::kOutputFull);
+  EXPECT_EQ(encoder.FinishCompress(), rc::kOutputFull);
 }
 
 TEST(LzwCoders, EarlyChangeSettingsAreReadBackAndDiffer) {

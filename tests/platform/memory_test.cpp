@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "pdfcodecs/platform/dstring.h"
 #include "pdfcodecs/platform/memory.h"
 
@@ -66,6 +68,17 @@ TEST(DStringTest, AssignAppendCopy) {
   mk_testing::FailNthAllocation(1);
   EXPECT_EQ(copy.Assign("zz"), qk_runtime::kOutOfMemory);
   EXPECT_STREQ(copy.c_str(), "abcde");  // unchanged on failure
+}
+
+// Appending a string's own text (all of it or a tail) survives the growth.
+TEST(DStringTest, AppendsItsOwnText) {
+  for (std::size_t from : {std::size_t{0}, std::size_t{100}}) {
+    DString s;
+    const std::string text(300, 'q');
+    ASSERT_EQ(s.Assign((text + "end").c_str()), 0);
+    ASSERT_EQ(s.Append(s.c_str() + from), 0);
+    EXPECT_EQ(std::string(s.c_str()), text + "end" + text.substr(from) + "end") << from;
+  }
 }
 
 }  // namespace

@@ -67,6 +67,39 @@ TEST(Streams, SizedMemoryBlockGrowsAndGivesDirectAccess) {
   EXPECT_EQ(block.GetSize(), 3);
 }
 
+// Appending part of the block to itself must survive the growth that the
+// write itself causes.
+TEST(Streams, SizedMemoryBlockWritesFromItsOwnBytes) {
+  struct Case {
+    const char* name;
+    std::size_t from, count;
+  };
+  for (const Case c : {Case{"whole", 0, 200}, Case{"tail", 150, 50}, Case{"head", 0, 1}}) {
+    SCOPED_TRACE(c.name);
+    DSizedMemoryBlock block;
+    ASSERT_EQ(block.Create(0, 16), 0);
+    std::vector<std::uint8_t> first(200);
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    ASSERT_EQ(block.Write(first.data(), 200), 200);
+    // Fill the capacity exactly, so that the next write has to grow it.
+    std::vector<std::uint8_t> filler(56, 0xEE);
+    const auto room = static_cast<std::uint32_t>(block.GetSize());
+    ASSERT_EQ(block.Write(filler.data(), 256 - room), 256 - room);
+    std::vector<std::uint8_t> expected(block.GetDataPtr(), block.GetDataPtr() + block.GetSize());
+    expected.insert(expected.end(), first.begin() + c.from, first.begin() + c.from + c.count);
+    ASSERT_EQ(block.Write(block.GetDataPtr() + c.from, static_cast<std::uint32_t>(c.count)),
+              static_cast<std::int64_t>(c.count));
+    EXPECT_EQ(std::vector<std::uint8_t>(block.GetDataPtr(), block.GetDataPtr() + block.GetSize()), expected);
+  }
+  // Overlapping source and target inside the block.
+  DSizedMemoryBlock block;
+  ASSERT_EQ(block.Create(0, 0), 0);
+  ASSERT_EQ(block.Write(kText, 10), 10);
+  ASSERT_EQ(block.Seek(0, 2), 2);
+  ASSERT_EQ(block.Write(block.GetDataPtr(), 6), 6);
+  EXPECT_EQ(std::memcmp(block.GetDataPtr(), "0101234589", 10), 0);
+}
+
 TEST(Streams, SizedMemoryBlockReportsOutOfMemory) {
   DSizedMemoryBlock block;
   ASSERT_EQ(block.Create(0, 0), 0);

@@ -132,6 +132,29 @@ TEST(PdfSecurity, ObjectKeys) {
   }
 }
 
+// A key length above 16 is taken as 16: only the 16 bytes a file key has
+// are read (the key is exactly sized so that the sanitizers see an overread).
+TEST(PdfSecurity, ObjectKeysTakeLongKeyLengthsAs16) {
+  const Bytes file_key = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  using Derive = void (*)(const unsigned char*, unsigned int, std::uint32_t, std::uint32_t, unsigned char*,
+                          unsigned int*);
+  for (const Derive derive : {Derive{PDF_GenerateRC4Key}, Derive{PDF_GenerateAESKey}}) {
+    std::uint8_t expected[16], key[16];
+    unsigned int expected_len = 0;
+    derive(file_key.data(), 16, 7, 0, expected, &expected_len);
+    for (unsigned int key_len : {17u, 32u, 0xFFFFFFFFu}) {
+      unsigned int len = 0;
+      derive(file_key.data(), key_len, 7, 0, key, &len);
+      EXPECT_EQ(len, 16u) << key_len;
+      EXPECT_EQ(ToHex(key, len), ToHex(expected, expected_len)) << key_len;
+    }
+  }
+  Bytes once = {'a', 'b', 'c'}, twice = once;
+  PDF_Crypt(file_key.data(), 16, 7, 0, once.data(), once.data(), 3);
+  PDF_Crypt(file_key.data(), 32, 7, 0, twice.data(), twice.data(), 3);
+  EXPECT_EQ(once, twice);
+}
+
 TEST(PdfSecurity, CryptTwiceRestores) {
   const std::uint8_t key[5] = {0xe0, 0x19, 0x7e, 0x98, 0x6f};
   std::string text = "a string in object 12 0";
@@ -168,6 +191,32 @@ TEST(PdfSecurity, MalformedValuesMatchNothingAndStayInBounds) {
                                                 c.key_len, 0, 1, recovered, &room);
       if (std::string(c.name).rfind("short", 0) == 0 || c.R < 2) {
         EXPECT_EQ(r, 0u) << password;
+      }
+    }
+  }
+}
+
+// A missing O, U or file identifier matches nothing, in every mode, even
+// when its length says it is there.
+TEST(PdfSecurity, MissingValuesMatchNothing) {
+  const Document doc(3, 16, 1, "owner", "user");
+  struct Case {
+    const char* name;
+    bool o, u, id;
+  };
+  for (const Case c : {Case{"no O", false, true, true}, Case{"no U", true, false, true},
+                       Case{"no file id", true, true, false}}) {
+    for (std::uint32_t mode : {0u, 1u, 2u}) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+      std::uint8_t key[16];
+      char recovered[32];
+      unsigned int room = sizeof recovered;
+      for (const char* password : {"owner", "user"}) {
+        EXPECT_EQ(PDF_CheckPassword(password, static_cast<unsigned int>(std::strlen(password)),
+                                    c.o ? doc.O : nullptr, 32, c.u ? doc.U : nullptr, 32, kP,
+                                    c.id ? kFileId.data() : nullptr, 16, doc.R, key, 16, mode, 1, recovered, &room),
+                  0u)
+            << password;
       }
     }
   }

@@ -51,9 +51,15 @@ struct FormatParameterList {
   FormatParameter parameters[1];
 };
 
+// Deepest nesting of lists accepted: the top list is level 0.
+inline constexpr std::uint32_t kFormatParameterMaxDepth = 32;
+
 // Returns the bytes the flattened list needs, and fills block when it is not
 // null and block_size is at least that; otherwise writes nothing. The size
 // of a nested list includes a count word its flattened form does not have,
-// so the block may end with unused bytes.
+// so the block may end with unused bytes. A list needing more than
+// 0x7FFFFFFF bytes, or nesting lists deeper than kFormatParameterMaxDepth
+// (a list that contains itself, for one), fails with 0x82050001 (negative)
+// and writes nothing.
 PDFCODECS_API std::int32_t Fill_FormatParameters(FormatParameterList* block, const FormatParameter* list,
                                                  std::uint32_t count, std::uint32_t block_size);

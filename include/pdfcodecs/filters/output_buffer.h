@@ -41,7 +41,9 @@ class PDFCODECS_API DBuffer : public MKAllocated {
   QKRESULT WriteLn(const unsigned char* bytes, std::uint32_t n);
 
   // Upper-case hex, high nibble first, in one write; null or n = 0 writes
-  // nothing. 0x820503e8 when the temporary block cannot be allocated.
+  // nothing. 0x820503e8 when the temporary block cannot be allocated;
+  // 0x82050001, writing nothing, for n of 2^31 or more (2n digits do not fit
+  // one write's 32-bit count). QuoteHexString refuses such an n the same way.
   QKRESULT WriteHex(const unsigned char* bytes, std::uint32_t n);
   // The same from the last byte to the first: a little-endian number prints
   // most significant digit first.
@@ -56,6 +58,10 @@ class PDFCODECS_API DBuffer : public MKAllocated {
   QKRESULT QuoteHexString(const unsigned char* bytes, std::uint32_t n, std::int32_t brackets);
   // "FEFF", then 00 and the byte's two hex digits for every byte.
   QKRESULT WriteAsUnicode(const char* text);
+
+  // Widest field a format conversion produces: widths and precisions,
+  // written in the format or taken from "*", are capped at this.
+  static constexpr std::int32_t kMaxFieldWidth = 1 << 20;
 
   // printf-style output (see qk_format); return the number of characters
   // produced, whatever the stream did.
@@ -81,9 +87,13 @@ class PDFCODECS_API DBuffer : public MKAllocated {
   // and I64 (64-bit), I32, w; conversions c C d i o u x X p s S Z e E f g G
   // and %%. Reals print by the compact rule: at most 32767 in magnitude,
   // 0 below 2^-16, 3 decimals (3 significant ones below 1, at most 6),
-  // truncated, trailing zeros removed. %n stores nothing (its argument is
-  // skipped): writing through a format argument is what format-string
-  // attacks use.
+  // truncated, trailing zeros removed; the flags act on that text as printf's
+  // do (a sign by the printed value, so -0.00001 gives "+0" under "+"; "0"
+  // pads with zeros after the sign; "#" adds a point unless the precision is
+  // 0). Widths and precisions are capped at kMaxFieldWidth; the count is
+  // capped at 0x7FFFFFFF. Ordinary characters go out one write per run. %n
+  // stores nothing (its argument is skipped): writing through a format
+  // argument is what format-string attacks use.
   std::int32_t qk_format(const char* format, va_list args);
 
   QKIO* stream_;

@@ -42,8 +42,9 @@ PDFCODECS_API void PDF_GenerateEncryptParams(const char* ownerPassword, unsigned
 // The owner test writes the user password it recovers to userPassword when
 // both it and userPasswordLen are given and *userPasswordLen (the room) > 0;
 // *userPasswordLen becomes the count written. O and U need 32 bytes (OLen
-// and ULen give what the caller has; shorter values match nothing), and R
-// must be 2 or more.
+// and ULen give what the caller has; shorter values match nothing, and so
+// does a null O, U or file identifier with a nonzero length), and R must be
+// 2 or more.
 PDFCODECS_API std::uint32_t PDF_CheckPassword(const char* password, unsigned int passwordLen,
                                               const unsigned char* O, unsigned int OLen, const unsigned char* U,
                                               unsigned int ULen, std::uint32_t P, const unsigned char* fileId,
