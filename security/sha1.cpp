@@ -32,7 +32,9 @@ void SHA1::Update(const void* data, std::uint32_t len) {
   bit_count_low_ += bits_low;
   if (bit_count_low_ < bits_low) ++bit_count_high_;
   security::FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
-                       [this](const unsigned char* block) { Transform(block); });
+                       [this](const unsigned char* blocks, std::size_t count) {
+                         for (std::size_t k = 0; k < count; ++k) Transform(blocks + 64 * k);
+                       });
 }
 
 void SHA1::Finish(unsigned char* const digest) {

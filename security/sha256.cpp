@@ -37,7 +37,9 @@ void SHA256::Update(const void* data, unsigned int len) {
   const std::size_t used = static_cast<std::size_t>(byte_count_ & 63);
   byte_count_ += len;
   FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
-             [this](const unsigned char* block) { Transform(block); });
+             [this](const unsigned char* blocks, std::size_t count) {
+                         for (std::size_t k = 0; k < count; ++k) Transform(blocks + 64 * k);
+                       });
 }
 
 void SHA256::Finish(unsigned char* digest) {
