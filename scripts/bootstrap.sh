@@ -7,7 +7,7 @@ packages=(
   cmake make g++ pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libjbig-dev libtiff-dev libpng-dev
-  qpdf
+  libicu-dev qpdf
 )
 
 missing=()
