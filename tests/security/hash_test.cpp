@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto_paths.h"
 #include "hex.h"
 #include "pdfcodecs/security/md5.h"
 #include "pdfcodecs/security/sha1.h"
@@ -106,7 +107,11 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-TEST(Hashes, PublishedVectors) {
+PDFCODECS_ON_BOTH_CRYPTO_PATHS(Hashes);
+PDFCODECS_ON_BOTH_CRYPTO_PATHS(Sha1);
+PDFCODECS_ON_BOTH_CRYPTO_PATHS(Sha256);
+
+TEST_P(Hashes, PublishedVectors) {
   for (const auto& c : Cases()) {
     SCOPED_TRACE(c.message.substr(0, 70));
     EXPECT_EQ(DigestInPieces<Md5Runner>(c.message, c.message.size() + 1), c.md5);
@@ -173,7 +178,7 @@ const std::vector<WideCase>& WideCases() {
   return cases;
 }
 
-TEST(Hashes, PublishedVectorsSha384AndSha512) {
+TEST_P(Hashes, PublishedVectorsSha384AndSha512) {
   for (const auto& c : WideCases()) {
     SCOPED_TRACE(c.message.substr(0, 70));
     EXPECT_EQ(DigestInPieces<Sha384Runner>(c.message, c.message.size() + 1), c.sha384);
@@ -181,7 +186,7 @@ TEST(Hashes, PublishedVectorsSha384AndSha512) {
   }
 }
 
-TEST(Hashes, PiecesOfEverySizeGiveTheDigestOfTheWhole) {
+TEST_P(Hashes, PiecesOfEverySizeGiveTheDigestOfTheWhole) {
   std::string message;
   for (int k = 0; k < 1000; ++k) message += static_cast<char>(k * 7 + k / 13);
   const std::string md5 = DigestInPieces<Md5Runner>(message, message.size());
@@ -224,7 +229,7 @@ TEST(Md5, CopyInTheMiddleContinuesTwice) {
   EXPECT_EQ(ToHex(second.Get(), 16), "f96b697d7cb7938d525a2f31aaf161d0");
 }
 
-TEST(Sha1, FinishWipesTheStateUntilInit) {
+TEST_P(Sha1, FinishWipesTheStateUntilInit) {
   SHA1 sha;
   std::uint8_t a[20], b[20];
   sha.Update("abc", 3);
@@ -239,7 +244,7 @@ TEST(Sha1, FinishWipesTheStateUntilInit) {
   EXPECT_EQ(SHA1::GetHashSize(), 20u);
 }
 
-TEST(Sha256, InitStartsANewMessage) {
+TEST_P(Sha256, InitStartsANewMessage) {
   security::SHA256 sha;
   std::uint8_t d[32];
   sha.Update("xyz", 3);
