@@ -1,6 +1,7 @@
 // MD5, SHA-1, SHA-256, SHA-384 and SHA-512 against the published vectors, fed whole and in pieces.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,25 @@ TEST_P(Hashes, PiecesOfEverySizeGiveTheDigestOfTheWhole) {
     EXPECT_EQ(DigestInPieces<Sha256Runner>(message, piece), sha256);
     EXPECT_EQ(DigestInPieces<Sha384Runner>(message, piece), sha384);
     EXPECT_EQ(DigestInPieces<Sha512Runner>(message, piece), sha512);
+  }
+}
+
+// The SHA extensions against the portable compression on random messages
+// fed in random pieces.
+TEST(HashPaths, HardwareMatchesPortableOnRandomInput) {
+  if (!security::CpuHasShaNi()) GTEST_SKIP() << "this CPU has no SHA extensions; only the portable path runs here";
+  std::mt19937 random(1212);
+  for (int trial = 0; trial < 200; ++trial) {
+    std::string message(random() % 3000, '\0');
+    for (auto& c : message) c = static_cast<char>(random());
+    const std::size_t piece = 1 + random() % 200;
+    SCOPED_TRACE(testing::Message() << "length " << message.size() << " piece " << piece);
+    security::ForcePortableCrypto(true);
+    const std::string sha1 = DigestInPieces<Sha1Runner>(message, piece);
+    const std::string sha256 = DigestInPieces<Sha256Runner>(message, piece);
+    security::ForcePortableCrypto(false);
+    EXPECT_EQ(DigestInPieces<Sha1Runner>(message, piece), sha1);
+    EXPECT_EQ(DigestInPieces<Sha256Runner>(message, piece), sha256);
   }
 }
 
