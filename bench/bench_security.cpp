@@ -1,16 +1,24 @@
-// Throughput of the hashes and ciphers over a 64 KB buffer; with OpenSSL's
-// libcrypto present, the same work through its EVP interface beside them.
+// Throughput of the hashes and ciphers over a 64 KB buffer, on the paths the
+// CPU dispatch picks (AES-NI, SHA-NI) and on the forced portable code; with
+// OpenSSL's libcrypto present, the same work through its EVP interface
+// beside them, and at the end each of ours as a ratio to OpenSSL's.
 // Run with OPENSSL_ia32cap=~0x200000200000000 to compare against OpenSSL
-// without AES-NI.
+// without AES-NI as well.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "pdfcodecs/security/aes.h"
 #include "pdfcodecs/security/md5.h"
 #include "pdfcodecs/security/rc4.h"
+#include "pdfcodecs/security/sha1.h"
+#include "security/cpu_dispatch.h"
 #include "security/sha256.h"
+#include "security/sha512.h"
 
 #if defined(PDFCODECS_BENCH_OPENSSL)
 #include <openssl/evp.h>
@@ -30,6 +38,13 @@ void Count(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kSize));
 }
 
+// The portable code for the length of one benchmark.
+class PortableScope {
+ public:
+  explicit PortableScope(bool portable) { security::ForcePortableCrypto(portable); }
+  ~PortableScope() { security::ForcePortableCrypto(false); }
+};
+
 void BM_MD5(benchmark::State& state) {
   auto data = Data();
   for (auto _ : state) {
@@ -40,17 +55,25 @@ void BM_MD5(benchmark::State& state) {
   Count(state);
 }
 
-void BM_SHA256(benchmark::State& state) {
+template <class Hash, bool portable>
+void Digest(benchmark::State& state) {
+  const PortableScope scope(portable);
   auto data = Data();
-  unsigned char digest[32];
+  unsigned char digest[64];
   for (auto _ : state) {
-    security::SHA256 sha;
-    sha.Update(data.data(), kSize);
-    sha.Finish(digest);
+    Hash hash;
+    hash.Update(data.data(), kSize);
+    hash.Finish(digest);
     benchmark::DoNotOptimize(digest);
   }
   Count(state);
 }
+
+void BM_SHA1(benchmark::State& state) { Digest<SHA1, false>(state); }
+void BM_SHA1_Portable(benchmark::State& state) { Digest<SHA1, true>(state); }
+void BM_SHA256(benchmark::State& state) { Digest<security::SHA256, false>(state); }
+void BM_SHA256_Portable(benchmark::State& state) { Digest<security::SHA256, true>(state); }
+void BM_SHA512(benchmark::State& state) { Digest<security::SHA512, false>(state); }
 
 void BM_RC4(benchmark::State& state) {
   auto data = Data();
@@ -65,7 +88,9 @@ void BM_RC4(benchmark::State& state) {
 }
 
 // state.range(0): key bits; state.range(1): 1 encrypt, 0 decrypt.
-void BM_AES_CBC(benchmark::State& state) {
+template <bool portable>
+void AesCbc(benchmark::State& state) {
+  const PortableScope scope(portable);
   auto data = Data();
   const unsigned char key[32] = {1, 2, 3};
   const unsigned char iv[16] = {};
@@ -80,10 +105,22 @@ void BM_AES_CBC(benchmark::State& state) {
   Count(state);
 }
 
+void BM_AES_CBC(benchmark::State& state) { AesCbc<false>(state); }
+void BM_AES_CBC_Portable(benchmark::State& state) { AesCbc<true>(state); }
+
+void AesArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bits", "encrypt"})->Args({128, 1})->Args({128, 0})->Args({256, 1})->Args({256, 0});
+}
+
 BENCHMARK(BM_MD5);
+BENCHMARK(BM_SHA1);
+BENCHMARK(BM_SHA1_Portable);
 BENCHMARK(BM_SHA256);
+BENCHMARK(BM_SHA256_Portable);
+BENCHMARK(BM_SHA512);
 BENCHMARK(BM_RC4);
-BENCHMARK(BM_AES_CBC)->ArgNames({"bits", "encrypt"})->Args({128, 1})->Args({128, 0})->Args({256, 1})->Args({256, 0});
+BENCHMARK(BM_AES_CBC)->Apply(AesArgs);
+BENCHMARK(BM_AES_CBC_Portable)->Apply(AesArgs);
 
 #if defined(PDFCODECS_BENCH_OPENSSL)
 void OpenSslDigest(benchmark::State& state, const EVP_MD* md) {
@@ -115,19 +152,63 @@ void OpenSslCipher(benchmark::State& state, const EVP_CIPHER* cipher, int encryp
 }
 
 void BM_OpenSSL_MD5(benchmark::State& state) { OpenSslDigest(state, EVP_md5()); }
+void BM_OpenSSL_SHA1(benchmark::State& state) { OpenSslDigest(state, EVP_sha1()); }
 void BM_OpenSSL_SHA256(benchmark::State& state) { OpenSslDigest(state, EVP_sha256()); }
+void BM_OpenSSL_SHA512(benchmark::State& state) { OpenSslDigest(state, EVP_sha512()); }
 void BM_OpenSSL_AES_CBC(benchmark::State& state) {
   OpenSslCipher(state, state.range(0) == 128 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(),
                 static_cast<int>(state.range(1)));
 }
 BENCHMARK(BM_OpenSSL_MD5);
+BENCHMARK(BM_OpenSSL_SHA1);
 BENCHMARK(BM_OpenSSL_SHA256);
-BENCHMARK(BM_OpenSSL_AES_CBC)
-    ->ArgNames({"bits", "encrypt"})
-    ->Args({128, 1})
-    ->Args({128, 0})
-    ->Args({256, 1})
-    ->Args({256, 0});
+BENCHMARK(BM_OpenSSL_SHA512);
+BENCHMARK(BM_OpenSSL_AES_CBC)->Apply(AesArgs);
 #endif
 
+// Prints the usual table, keeping each run's throughput, so that the ratios
+// to OpenSSL can follow it.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs) {
+      const auto rate = run.counters.find("bytes_per_second");
+      if (run.run_type == Run::RT_Iteration && rate != run.counters.end())
+        rates_[run.benchmark_name()] = rate->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // "BM_SHA256_Portable" pairs with "BM_OpenSSL_SHA256", arguments kept;
+  // GB/s here are 10^9 bytes a second.
+  void PrintRatios() const {
+    bool header = false;
+    for (const auto& [name, rate] : rates_) {
+      if (name.rfind("BM_OpenSSL_", 0) == 0) continue;
+      std::string peer = "BM_OpenSSL_" + name.substr(3);
+      if (const auto at = peer.find("_Portable"); at != std::string::npos) peer.erase(at, 9);
+      const auto found = rates_.find(peer);
+      if (found == rates_.end() || found->second <= 0) continue;
+      if (!header) std::printf("\n%-40s %10s %10s %8s\n", "ours vs OpenSSL EVP", "ours GB/s", "EVP GB/s", "ratio");
+      header = true;
+      std::printf("%-40s %10.2f %10.2f %7.2fx\n", name.c_str(), rate / 1e9, found->second / 1e9, rate / found->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("AES-NI: %s, SHA-NI: %s\n", security::CpuHasAesNi() ? "yes" : "no",
+              security::CpuHasShaNi() ? "yes" : "no");
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
