@@ -14,6 +14,7 @@
 
 #include "pdfcodecs/security/aes.h"
 #include "pdfcodecs/security/md5.h"
+#include "pdfcodecs/security/pdf_security_r6.h"
 #include "pdfcodecs/security/rc4.h"
 #include "pdfcodecs/security/sha1.h"
 #include "security/cpu_dispatch.h"
@@ -112,6 +113,18 @@ void AesArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"bits", "encrypt"})->Args({128, 1})->Args({128, 0})->Args({256, 1})->Args({256, 0});
 }
 
+// One revision 6 user-password check (two iterated hashes), as a reader
+// does on opening a document; no peer here.
+void BM_Revision6Check(benchmark::State& state) {
+  unsigned char O[48], U[48], OE[32], UE[32], Perms[16];
+  PDF_GenerateEncryptParamsV5 gen{"owner", 5, "user", 4, 0xFFFFFFFC, 1, O, U, OE, UE, Perms, {}};
+  PDF_GenerateEncryptParams_V6(gen);
+  for (auto _ : state) {
+    PDF_CheckPasswordV5 check{"user", 4, O, U, OE, UE, Perms, gen.P, 1, 1, {}};
+    benchmark::DoNotOptimize(PDF_CheckPassword_V6(check));
+  }
+}
+
 BENCHMARK(BM_MD5);
 BENCHMARK(BM_SHA1);
 BENCHMARK(BM_SHA1_Portable);
@@ -121,6 +134,7 @@ BENCHMARK(BM_SHA512);
 BENCHMARK(BM_RC4);
 BENCHMARK(BM_AES_CBC)->Apply(AesArgs);
 BENCHMARK(BM_AES_CBC_Portable)->Apply(AesArgs);
+BENCHMARK(BM_Revision6Check)->Unit(benchmark::kMillisecond);
 
 #if defined(PDFCODECS_BENCH_OPENSSL)
 void OpenSslDigest(benchmark::State& state, const EVP_MD* md) {
