@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "security/cpu_dispatch.h"
@@ -18,6 +19,10 @@ class BothCryptoPaths : public ::testing::TestWithParam<CryptoPath> {
   void SetUp() override { security::ForcePortableCrypto(GetParam() == CryptoPath::kPortable); }
   void TearDown() override { security::ForcePortableCrypto(false); }
 };
+
+inline void PrintTo(CryptoPath path, std::ostream* out) {
+  *out << (path == CryptoPath::kPortable ? "portable" : "default");
+}
 
 inline std::string CryptoPathName(const ::testing::TestParamInfo<CryptoPath>& info) {
   return info.param == CryptoPath::kPortable ? "Portable" : "Default";

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto_paths.h"
 #include "hex.h"
 #include "pdfcodecs/security/pdf_security_r6.h"
-#include "security/cpu_dispatch.h"
 
 namespace {
 
@@ -53,29 +53,26 @@ struct Generated {
   }
 };
 
+PDFCODECS_ON_BOTH_CRYPTO_PATHS(PdfSecurityV6Vector);
+
 // Made by `qpdf --empty --encrypt us ow 256 -- e.pdf`; the key is the one
 // `qpdf --show-encryption-key` printed for it.
-TEST(PdfSecurityV6, QpdfDocumentWithoutQpdf) {
+TEST_P(PdfSecurityV6Vector, QpdfDocumentWithoutQpdf) {
   const Entries e{FromHex("1c756cbaa8fc185155b11fbbef8fe06bde26c02bb296190e1397fa960a7e04b340a8fc930cbb8c31fedf0b883e3103cd"),
                   FromHex("3058e70758101b26d6cc9915f0342153d877d95a9e51c80dc01f5010be5be70d7884523d2f9f96aaad8a6f2a5a87e062"),
                   FromHex("603644c22b2fb5a11cecad67caf4375639fe0891866869b111e44c1e811a8d90"),
                   FromHex("f0b73bb2cd794f281d6897f39289b535c0b0708300adb6b2269664b072688fe8"),
                   FromHex("417b09636ec707cb35058b6ca538f92b")};
   const char* key = "7b7e86a4cc5102d5e15140f2c85baf3116b94723cf0dd3be58168f7f1cea33d6";
-  for (bool portable : {false, true}) {
-    SCOPED_TRACE(portable ? "portable" : "default");
-    security::ForcePortableCrypto(portable);
-    std::string found;
-    EXPECT_EQ(e.Check("us", 0, &found), 1u);
-    EXPECT_EQ(found, key);
-    EXPECT_EQ(e.Check("ow", 0, &found), 2u);
-    EXPECT_EQ(found, key);
-    EXPECT_EQ(e.Check("ow", 1), 0u);
-    EXPECT_EQ(e.Check("us", 2), 0u);
-    EXPECT_EQ(e.Check("u", 0), 0u);
-    EXPECT_EQ(e.Check("", 0), 0u);
-  }
-  security::ForcePortableCrypto(false);
+  std::string found;
+  EXPECT_EQ(e.Check("us", 0, &found), 1u);
+  EXPECT_EQ(found, key);
+  EXPECT_EQ(e.Check("ow", 0, &found), 2u);
+  EXPECT_EQ(found, key);
+  EXPECT_EQ(e.Check("ow", 1), 0u);
+  EXPECT_EQ(e.Check("us", 2), 0u);
+  EXPECT_EQ(e.Check("u", 0), 0u);
+  EXPECT_EQ(e.Check("", 0), 0u);
 }
 
 TEST(PdfSecurityV6, GeneratedEntriesCheckWithTheirPasswordsOnly) {
