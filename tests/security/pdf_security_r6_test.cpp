@@ -189,6 +189,7 @@ class QpdfDirectory {
 struct PasswordPair {
   const char* what;
   std::string user, owner;
+  std::string restrictions = "";  // qpdf options that change P
 };
 
 std::vector<PasswordPair> Pairs() {
@@ -198,7 +199,7 @@ std::vector<PasswordPair> Pairs() {
           {"31 and 127 bytes", std::string(31, 'u'), std::string(127, 'O')},
           {"127 and 200 bytes", std::string(127, 'v'), std::string(200, 'w')},
           {"200 bytes and UTF-8", std::string(200, 'x'), non_ascii},
-          {"UTF-8 and 1 byte", non_ascii, "o"}};
+          {"UTF-8 and 1 byte, restricted", non_ascii, "o", "--print=none --extract=n --modify=none"}};
 }
 
 TEST(PdfSecurityV6, QpdfFilesOpenWithBothPasswords) {
@@ -211,12 +212,19 @@ TEST(PdfSecurityV6, QpdfFilesOpenWithBothPasswords) {
     // writes entries that open with nothing when given a longer one; so
     // qpdf writes with the cut passwords and we check with the whole ones.
     ASSERT_EQ(RunCommand("qpdf --empty --encrypt " + Quote(pair.user.substr(0, 127)) + " " +
-                         Quote(pair.owner.substr(0, 127)) + " 256 -- " + Quote(file.string()))
+                         Quote(pair.owner.substr(0, 127)) + " 256 " + pair.restrictions + " -- " +
+                         Quote(file.string()))
                   .status,
               0);
     const std::string pdf = ReadText(file);
+    // P as written (signed); the file identifier plays no part from
+    // revision 5 on.
+    const auto p_at = pdf.find("/P ");
+    ASSERT_NE(p_at, std::string::npos);
+    const auto P = static_cast<std::uint32_t>(std::stol(pdf.substr(p_at + 3, 12)));
+    EXPECT_EQ(P == 0xFFFFFFFCu, pair.restrictions.empty()) << P;
     const Entries e{FromHex(HexEntry(pdf, "O")), FromHex(HexEntry(pdf, "U")), FromHex(HexEntry(pdf, "OE")),
-                    FromHex(HexEntry(pdf, "UE")), FromHex(HexEntry(pdf, "Perms"))};
+                    FromHex(HexEntry(pdf, "UE")), FromHex(HexEntry(pdf, "Perms")), P};
     ASSERT_EQ(e.O.size(), 48u);
     ASSERT_EQ(e.U.size(), 48u);
     ASSERT_EQ(e.OE.size(), 32u);
