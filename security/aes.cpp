@@ -1,8 +1,11 @@
 #include "pdfcodecs/security/aes.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "security/aes_ni.h"
 #include "security/aes_tables.h"
+#include "security/cpu_dispatch.h"
 #include "security/byte_order.h"
 #include "security/wipe.h"
 
@@ -73,9 +76,14 @@ template <int n, bool inverse>
     }
 }
 
+// A schedule that SetKey stored as bytes for the hardware path.
+const unsigned char* HardwareKeys(const std::uint32_t* schedule) {
+  return reinterpret_cast<const unsigned char*>(schedule);
+}
+
 }  // namespace
 
-AAE::AAE() : rounds_(0) {}
+AAE::AAE() : rounds_(0), hardware_(0) {}
 
 AAE::~AAE() { security::Wipe(this, sizeof *this); }
 
@@ -112,8 +120,20 @@ std::int32_t AAE::SetKey(const void* key, unsigned int keyBits) {
     const bool outer = round == 0 || round == rounds;
     for (int c = 0; c < 4; ++c) to[c] = outer ? from[c] : InvMixColumn(from[c]);
   }
+
+  // The hardware path takes the same schedules, as bytes.
+  hardware_ = security::UseAesNi() ? 1 : 0;
+  if (hardware_) {
+    for (std::uint32_t* schedule : {encryption_, decryption_})
+      for (int k = 0; k < words; ++k) {
+        unsigned char word[4];
+        security::StoreBigEndian32(word, schedule[k]);
+        std::memcpy(&schedule[k], word, 4);
+      }
+  }
   return 0;
 }
+
 
 void AAE::Set_CBC_Vector(const unsigned char* iv) { std::memcpy(vector_, iv, 16); }
 
@@ -127,27 +147,26 @@ void AAE::ReverseROUND(const std::uint32_t*& roundKey, std::uint32_t* out, const
   Round<1, true>(roundKey, reinterpret_cast<std::uint32_t(*)[4]>(out), reinterpret_cast<const std::uint32_t(*)[4]>(in));
 }
 
-void AAE::EncryptBlock(const unsigned char* in, unsigned char* out) const {
-  Cipher<1, false>(encryption_, rounds_, in, out);
-}
+void AAE::EncryptBlock(const unsigned char* in, unsigned char* out) const { Encrypt(in, out, 1); }
 
-void AAE::DecryptBlock(const unsigned char* in, unsigned char* out) const {
-  Cipher<1, true>(decryption_, rounds_, in, out);
-}
+void AAE::DecryptBlock(const unsigned char* in, unsigned char* out) const { Decrypt(in, out, 1); }
 
 void AAE::Encrypt(const unsigned char* in, unsigned char* out, unsigned int blocks) const {
+  if (hardware_) return security::aesni::Encrypt(HardwareKeys(encryption_), rounds_, in, out, blocks);
   unsigned int b = 0;
   for (; b + 2 <= blocks; b += 2) Cipher<2, false>(encryption_, rounds_, in + 16 * b, out + 16 * b);
-  if (b < blocks) EncryptBlock(in + 16 * b, out + 16 * b);
+  if (b < blocks) Cipher<1, false>(encryption_, rounds_, in + 16 * b, out + 16 * b);
 }
 
 void AAE::Decrypt(const unsigned char* in, unsigned char* out, unsigned int blocks) const {
+  if (hardware_) return security::aesni::Decrypt(HardwareKeys(decryption_), rounds_, in, out, blocks);
   unsigned int b = 0;
   for (; b + 2 <= blocks; b += 2) Cipher<2, true>(decryption_, rounds_, in + 16 * b, out + 16 * b);
-  if (b < blocks) DecryptBlock(in + 16 * b, out + 16 * b);
+  if (b < blocks) Cipher<1, true>(decryption_, rounds_, in + 16 * b, out + 16 * b);
 }
 
 void AAE::CBC_Encrypt(const unsigned char* in, unsigned char* out, unsigned int blocks) {
+  if (hardware_) return security::aesni::CbcEncrypt(HardwareKeys(encryption_), rounds_, vector_, in, out, blocks);
   for (unsigned int b = 0; b < blocks; ++b) {
     unsigned char mixed[16];
     XorBlock(mixed, in + 16 * b, vector_);
@@ -157,6 +176,7 @@ void AAE::CBC_Encrypt(const unsigned char* in, unsigned char* out, unsigned int 
 }
 
 void AAE::CBC_Decrypt(const unsigned char* in, unsigned char* out, unsigned int blocks) {
+  if (hardware_) return security::aesni::CbcDecrypt(HardwareKeys(decryption_), rounds_, vector_, in, out, blocks);
   // Blocks decrypt independently, two at a time; the cipher blocks are kept
   // before out (which may be in) is overwritten.
   unsigned char cipher[32], plain[32];

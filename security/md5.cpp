@@ -29,7 +29,9 @@ void AAD::Update(const void* data, unsigned int len) {
   const std::size_t used = static_cast<std::size_t>((bit_count_ >> 3) & 63);
   bit_count_ += std::uint64_t{len} << 3;
   security::FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
-                       [this](const unsigned char* block) { Transform(block); });
+                       [this](const unsigned char* blocks, std::size_t count) {
+                         for (std::size_t k = 0; k < count; ++k) Transform(blocks + 64 * k);
+                       });
 }
 
 const unsigned char* AAD::Get() {

@@ -1,4 +1,5 @@
 #include "pdfcodecs/security/pdf_security_r5.h"
+#include "pdfcodecs/security/pdf_security_r6.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "pdfcodecs/security/aes.h"
 #include "pdfcodecs/security/md5.h"
 #include "security/byte_order.h"
+#include "security/revision6_hash.h"
 #include "security/sha256.h"
 #include "security/wipe.h"
 
@@ -56,8 +58,13 @@ void FeedFields(Hash& hash, const Record& record) {
   hash.Update(record.fileKey, sizeof record.fileKey);
 }
 
-// SHA-256(password, salt[, 48 bytes of U]): a validation hash or an
-// intermediate key.
+// A validation hash or an intermediate key from the password, a salt and,
+// for the owner, the 48 bytes of U: one SHA-256 (revision 5) or the
+// iterated hash (revision 6). Everything else is the same in both.
+using PasswordHashFunction = void (*)(const char* password, std::uint32_t len, const unsigned char* salt,
+                                      const unsigned char* u, unsigned char (&out)[32]);
+
+// SHA-256(password, salt[, 48 bytes of U]).
 void PasswordHash(const char* password, std::uint32_t len, const unsigned char* salt, const unsigned char* u,
                   unsigned char (&out)[32]) {
   SHA256 sha;
@@ -69,12 +76,12 @@ void PasswordHash(const char* password, std::uint32_t len, const unsigned char* 
 
 // Writes the 32-byte validation hash in front of the salts in O or U, and
 // the file key wrapped (AES-256-CBC, zero vector) with the key salt's key.
-void WriteEntry(const char* password, std::uint32_t len, unsigned char* hash_and_salts, const unsigned char* u,
-                const unsigned char* fileKey, unsigned char* wrapped) {
+void WriteEntry(PasswordHashFunction hash, const char* password, std::uint32_t len, unsigned char* hash_and_salts,
+                const unsigned char* u, const unsigned char* fileKey, unsigned char* wrapped) {
   unsigned char digest[32];
-  PasswordHash(password, len, hash_and_salts + kHash, u, digest);
+  hash(password, len, hash_and_salts + kHash, u, digest);
   std::memcpy(hash_and_salts, digest, kHash);
-  PasswordHash(password, len, hash_and_salts + kHash + kSalt, u, digest);
+  hash(password, len, hash_and_salts + kHash + kSalt, u, digest);
   AAE aes;
   aes.SetKey(digest, 256);
   Wipe(digest, sizeof digest);
@@ -84,17 +91,17 @@ void WriteEntry(const char* password, std::uint32_t len, unsigned char* hash_and
 
 // Validation hash, then the key salt's key that unwraps the file key from
 // OE or UE, then the Perms test. 1 when all hold.
-std::uint32_t CheckV5(PDF_CheckPasswordV5& params, const unsigned char* hash_and_salts, const unsigned char* u,
-                      const unsigned char* wrapped_key) {
+std::uint32_t CheckV5(PasswordHashFunction hash, PDF_CheckPasswordV5& params, const unsigned char* hash_and_salts,
+                      const unsigned char* u, const unsigned char* wrapped_key) {
   if (!hash_and_salts || !wrapped_key || !params.Perms) return 0;
   unsigned char digest[32];
-  PasswordHash(params.password, params.passwordLen, hash_and_salts + kHash, u, digest);
+  hash(params.password, params.passwordLen, hash_and_salts + kHash, u, digest);
   const bool valid = std::memcmp(digest, hash_and_salts, kHash) == 0;
   Wipe(digest, sizeof digest);
   if (!valid) return 0;
 
   unsigned char intermediate[32];
-  PasswordHash(params.password, params.passwordLen, hash_and_salts + kHash + kSalt, u, intermediate);
+  hash(params.password, params.passwordLen, hash_and_salts + kHash + kSalt, u, intermediate);
   AAE aes;
   aes.SetKey(intermediate, 256);
   Wipe(intermediate, sizeof intermediate);
@@ -110,18 +117,16 @@ std::uint32_t CheckV5(PDF_CheckPasswordV5& params, const unsigned char* hash_and
   return matches ? 1 : 0;
 }
 
-std::uint32_t PDF_CheckUserPassword_V5(PDF_CheckPasswordV5& params) {
-  return CheckV5(params, params.U, nullptr, params.UE);
+std::uint32_t PDF_CheckUserPassword_V5(PDF_CheckPasswordV5& params, PasswordHashFunction hash) {
+  return CheckV5(hash, params, params.U, nullptr, params.UE);
 }
 
-std::uint32_t PDF_CheckOwnerPassword_V5(PDF_CheckPasswordV5& params) {
+std::uint32_t PDF_CheckOwnerPassword_V5(PDF_CheckPasswordV5& params, PasswordHashFunction hash) {
   if (!params.U) return 0;
-  return CheckV5(params, params.O, params.U, params.OE);
+  return CheckV5(hash, params, params.O, params.U, params.OE);
 }
 
-}  // namespace
-
-void PDF_GenerateEncryptParams_V5(PDF_GenerateEncryptParamsV5& params) {
+void GenerateEncryptParams(PDF_GenerateEncryptParamsV5& params, PasswordHashFunction hash) {
   SHA256 sha;
   FeedFields(sha, params);
   FeedRandom(sha);
@@ -155,10 +160,29 @@ void PDF_GenerateEncryptParams_V5(PDF_GenerateEncryptParamsV5& params) {
   std::memcpy(U + kHash, salts + 2 * kSalt, 2 * kSalt);
 
   // The owner's entry covers all of U, so U comes first.
-  WriteEntry(params.userPassword, params.userPasswordLen, U, nullptr, params.fileKey, params.UE);
-  WriteEntry(params.ownerPassword, params.ownerPasswordLen, O, U, params.fileKey, params.OE);
+  WriteEntry(hash, params.userPassword, params.userPasswordLen, U, nullptr, params.fileKey, params.UE);
+  WriteEntry(hash, params.ownerPassword, params.ownerPasswordLen, O, U, params.fileKey, params.OE);
 
   PDF_UpdatePerms_V5(params);
+}
+
+std::uint32_t CheckPassword(PDF_CheckPasswordV5& params, PasswordHashFunction hash) {
+  params.passwordLen = std::min(params.passwordLen, kMaxPassword);
+  std::uint32_t result = 0;
+  if (params.mode != 1 && PDF_CheckOwnerPassword_V5(params, hash)) result = 2;
+  if (params.mode == 2) return result;
+  if (PDF_CheckUserPassword_V5(params, hash)) return result | 1;
+  // The user test overwrote the key field; fetch the owner's key again.
+  if (result == 2) PDF_CheckOwnerPassword_V5(params, hash);
+  return result;
+}
+
+}  // namespace
+
+void PDF_GenerateEncryptParams_V5(PDF_GenerateEncryptParamsV5& params) { GenerateEncryptParams(params, PasswordHash); }
+
+void PDF_GenerateEncryptParams_V6(PDF_GenerateEncryptParamsV5& params) {
+  GenerateEncryptParams(params, security::Revision6Hash);
 }
 
 void PDF_UpdatePerms_V5(PDF_GenerateEncryptParamsV5& params) {
@@ -179,13 +203,8 @@ void PDF_UpdatePerms_V5(PDF_GenerateEncryptParamsV5& params) {
   Wipe(plain, sizeof plain);
 }
 
-std::uint32_t PDF_CheckPassword_V5(PDF_CheckPasswordV5& params) {
-  params.passwordLen = std::min(params.passwordLen, kMaxPassword);
-  std::uint32_t result = 0;
-  if (params.mode != 1 && PDF_CheckOwnerPassword_V5(params)) result = 2;
-  if (params.mode == 2) return result;
-  if (PDF_CheckUserPassword_V5(params)) return result | 1;
-  // The user test overwrote the key field; fetch the owner's key again.
-  if (result == 2) PDF_CheckOwnerPassword_V5(params);
-  return result;
+std::uint32_t PDF_CheckPassword_V5(PDF_CheckPasswordV5& params) { return CheckPassword(params, PasswordHash); }
+
+std::uint32_t PDF_CheckPassword_V6(PDF_CheckPasswordV5& params) {
+  return CheckPassword(params, security::Revision6Hash);
 }

@@ -2,6 +2,8 @@
 
 #include "security/block_feeder.h"
 #include "security/byte_order.h"
+#include "security/cpu_dispatch.h"
+#include "security/sha_ni.h"
 #include "security/wipe.h"
 
 namespace {
@@ -32,7 +34,10 @@ void SHA1::Update(const void* data, std::uint32_t len) {
   bit_count_low_ += bits_low;
   if (bit_count_low_ < bits_low) ++bit_count_high_;
   security::FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
-                       [this](const unsigned char* block) { Transform(block); });
+                       [this](const unsigned char* blocks, std::size_t count) {
+                         if (security::UseShaNi()) return security::shani::Sha1Compress(state_, blocks, count);
+                         for (std::size_t k = 0; k < count; ++k) Transform(blocks + 64 * k);
+                       });
 }
 
 void SHA1::Finish(unsigned char* const digest) {

@@ -4,6 +4,8 @@
 
 #include "security/block_feeder.h"
 #include "security/byte_order.h"
+#include "security/cpu_dispatch.h"
+#include "security/sha_ni.h"
 #include "security/wipe.h"
 
 namespace security {
@@ -37,7 +39,7 @@ void SHA256::Update(const void* data, unsigned int len) {
   const std::size_t used = static_cast<std::size_t>(byte_count_ & 63);
   byte_count_ += len;
   FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
-             [this](const unsigned char* block) { Transform(block); });
+             [this](const unsigned char* blocks, std::size_t count) { Compress(blocks, count); });
 }
 
 void SHA256::Finish(unsigned char* digest) {
@@ -45,12 +47,12 @@ void SHA256::Finish(unsigned char* digest) {
   buffer_[used++] = 0x80;
   if (used > 56) {
     std::memset(buffer_ + used, 0, 64 - used);
-    Transform(buffer_);
+    Compress(buffer_, 1);
     used = 0;
   }
   std::memset(buffer_ + used, 0, 56 - used);
   StoreBigEndian64(buffer_ + 56, byte_count_ << 3);
-  Transform(buffer_);
+  Compress(buffer_, 1);
   for (int k = 0; k < 8; ++k) StoreBigEndian32(digest + 4 * k, state_[k]);
 }
 
@@ -77,6 +79,11 @@ namespace {
 }
 
 }  // namespace
+
+void SHA256::Compress(const unsigned char* blocks, std::size_t count) {
+  if (UseShaNi()) return shani::Sha256Compress(state_, blocks, count);
+  for (std::size_t k = 0; k < count; ++k) Transform(blocks + 64 * k);
+}
 
 void SHA256::Transform(const unsigned char* block) {
   std::uint32_t w[16];

@@ -2,6 +2,7 @@
 // functions only; not exported.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace security {
@@ -21,6 +22,8 @@ class SHA256 {
   void Finish(unsigned char* digest);
 
  private:
+  // count 64-byte blocks, on the SHA extensions when the CPU has them.
+  void Compress(const unsigned char* blocks, std::size_t count);
   void Transform(const unsigned char* block);
 
   std::uint64_t byte_count_;  // bytes fed so far

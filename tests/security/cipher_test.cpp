@@ -1,9 +1,12 @@
 // RC4 and AES against the published vectors and their chaining rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "crypto_paths.h"
 #include "hex.h"
 #include "pdfcodecs/platform/memory.h"
 #include "pdfcodecs/security/aes.h"
@@ -83,8 +86,10 @@ TEST(Rc4, OnlyTheFirst256KeyBytesMatter) {
   empty.Process(sa.data(), sa.data(), 32);
 }
 
+PDFCODECS_ON_BOTH_CRYPTO_PATHS(Aes);
+
 // FIPS-197 appendix C.
-TEST(Aes, Fips197ExampleVectors) {
+TEST_P(Aes, Fips197ExampleVectors) {
   struct Case {
     unsigned int bits;
     const char* cipher;
@@ -107,7 +112,7 @@ TEST(Aes, Fips197ExampleVectors) {
   }
 }
 
-TEST(Aes, OtherKeyLengthsAreRefusedAndKeepTheKey) {
+TEST_P(Aes, OtherKeyLengthsAreRefusedAndKeepTheKey) {
   const Bytes key(64, 0);
   AAE aes;
   ASSERT_EQ(aes.SetKey(key.data(), 128), 0);
@@ -139,7 +144,7 @@ const CbcCase kCbcCases[] = {
      "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b"},
 };
 
-TEST(Aes, Sp80038aCbcInOneCallInBlocksAndInPlace) {
+TEST_P(Aes, Sp80038aCbcInOneCallInBlocksAndInPlace) {
   const Bytes plain = FromHex(kCbcPlain), iv = FromHex(kCbcVector);
   for (const auto& c : kCbcCases) {
     SCOPED_TRACE(c.key);
@@ -179,7 +184,7 @@ TEST(Aes, Sp80038aCbcInOneCallInBlocksAndInPlace) {
   }
 }
 
-TEST(Aes, ZeroBlocksTouchNothingAndCopiesKeepWorking) {
+TEST_P(Aes, ZeroBlocksTouchNothingAndCopiesKeepWorking) {
   const Bytes key = FromHex(kCbcCases[0].key), iv = FromHex(kCbcVector), plain = FromHex(kCbcPlain);
   AAE aes;
   aes.SetKey(key.data(), 128);
@@ -193,6 +198,67 @@ TEST(Aes, ZeroBlocksTouchNothingAndCopiesKeepWorking) {
   copy = aes;  // carries key and vector
   copy.CBC_Encrypt(plain.data(), out.data(), 1);
   EXPECT_EQ(ToHex(out), std::string(kCbcCases[0].cipher).substr(0, 32));
+}
+
+// The hardware path against the portable one on random keys, vectors,
+// lengths and piece sizes, through every mode.
+TEST(AesPaths, HardwareMatchesPortableOnRandomInput) {
+  if (!security::CpuHasAesNi()) GTEST_SKIP() << "this CPU has no AES-NI; only the portable path runs here";
+  std::mt19937 random(20261212);
+  auto bytes = [&random](std::size_t n) {
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<std::uint8_t>(random());
+    return b;
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    const unsigned int bits = 128 + 64 * (trial % 3);
+    const Bytes key = bytes(bits / 8), iv = bytes(16);
+    const std::size_t blocks = random() % 70;
+    const Bytes plain = bytes(16 * blocks);
+    SCOPED_TRACE(testing::Message() << "bits " << bits << " blocks " << blocks);
+
+    AAE portable, hardware;
+    security::ForcePortableCrypto(true);
+    ASSERT_EQ(portable.SetKey(key.data(), bits), 0);
+    security::ForcePortableCrypto(false);
+    ASSERT_EQ(hardware.SetKey(key.data(), bits), 0);
+
+    // Each side in its own random pieces; ECB and CBC, both directions.
+    auto run = [&](AAE& aes, void (AAE::*op)(const unsigned char*, unsigned char*, unsigned int), const Bytes& in) {
+      Bytes out(in.size());
+      aes.Set_CBC_Vector(iv.data());
+      for (std::size_t at = 0; at < blocks;) {
+        const std::size_t piece = std::min<std::size_t>(blocks - at, 1 + random() % 20);
+        (aes.*op)(in.data() + 16 * at, out.data() + 16 * at, static_cast<unsigned int>(piece));
+        at += piece;
+      }
+      return out;
+    };
+    auto ecb = [&](AAE& aes, bool encrypt, const Bytes& in) {
+      Bytes out(in.size());
+      if (encrypt) aes.Encrypt(in.data(), out.data(), static_cast<unsigned int>(blocks));
+      else aes.Decrypt(in.data(), out.data(), static_cast<unsigned int>(blocks));
+      return out;
+    };
+    const Bytes cbc = run(portable, &AAE::CBC_Encrypt, plain);
+    EXPECT_EQ(run(hardware, &AAE::CBC_Encrypt, plain), cbc);
+    EXPECT_EQ(run(hardware, &AAE::CBC_Decrypt, cbc), plain);
+    EXPECT_EQ(run(portable, &AAE::CBC_Decrypt, cbc), plain);
+    const Bytes encrypted = ecb(portable, true, plain);
+    EXPECT_EQ(ecb(hardware, true, plain), encrypted);
+    EXPECT_EQ(ecb(hardware, false, encrypted), plain);
+
+    // In place, and the chaining vector carried on into a further call.
+    Bytes in_place = cbc;
+    hardware.Set_CBC_Vector(iv.data());
+    hardware.CBC_Decrypt(in_place.data(), in_place.data(), static_cast<unsigned int>(blocks));
+    EXPECT_EQ(in_place, plain);
+    const Bytes tail = bytes(16);
+    Bytes tail_hw(16), tail_sw(16);
+    hardware.CBC_Encrypt(tail.data(), tail_hw.data(), 1);
+    portable.CBC_Encrypt(tail.data(), tail_sw.data(), 1);
+    EXPECT_EQ(tail_hw, tail_sw);
+  }
 }
 
 TEST(SecurityClasses, HeapObjectsLiveInRuntimeMemory) {

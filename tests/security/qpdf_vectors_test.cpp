@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto_paths.h"
 #include "hex.h"
 #include "pdfcodecs/security/pdf_security_r2_r4.h"
 #include "pdfcodecs/security/pdf_security_r5.h"
@@ -72,7 +73,9 @@ Outcome CheckR5(const Vector& v, const std::string& password) {
   return {r, ToHex(record.fileKey, 32), ""};
 }
 
-TEST(QpdfVectors, BothPasswordsGiveQpdfsKey) {
+PDFCODECS_ON_BOTH_CRYPTO_PATHS(QpdfVectors);
+
+TEST_P(QpdfVectors, BothPasswordsGiveQpdfsKey) {
   REQUIRE_SHARED_TESTDATA();
   const auto vectors = LoadVectors();
   ASSERT_GE(vectors.size(), 7u);
@@ -99,7 +102,7 @@ TEST(QpdfVectors, BothPasswordsGiveQpdfsKey) {
   }
 }
 
-TEST(QpdfVectors, GenerationReproducesOAndU) {
+TEST_P(QpdfVectors, GenerationReproducesOAndU) {
   REQUIRE_SHARED_TESTDATA();
   for (const auto& v : LoadVectors()) {
     if (v.R() >= 5) continue;  // revision 5 salts are random

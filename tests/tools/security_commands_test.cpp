@@ -87,7 +87,7 @@ TEST(SecurityCommand, CheckGivesQpdfsKeyForBothPasswords) {
 }
 
 TEST(SecurityCommand, GeneratedValuesCheck) {
-  for (const char* settings : {"--R 5 --Length 256 --P -4", "--R 3 --Length 128 --P 4294967292 --ID 0a0b",
+  for (const char* settings : {"--R 6 --Length 256 --P -4", "--R 5 --Length 256 --P -4", "--R 3 --Length 128 --P 4294967292 --ID 0a0b",
                                "--R 4 --Length 128 --P -3904 --ID 0a0b --EncryptMetadata false",
                                "--R 2 --Length 40 --P -4"}) {
     SCOPED_TRACE(settings);
@@ -106,6 +106,75 @@ TEST(SecurityCommand, GeneratedValuesCheck) {
     EXPECT_EQ(user.status, 0);
     EXPECT_EQ(user.out.rfind("match: user\nkey: ", 0), 0u) << user.out;
     EXPECT_EQ(user.out.find("u s"), std::string::npos);
+  }
+}
+
+// From revision 3 on only U's first 16 bytes count, and files with a 16-byte
+// U exist; revision 2 compares all 32.
+TEST(SecurityCommand, ShortUFromRevisionThreeOn) {
+  REQUIRE_SHARED_TESTDATA();
+  for (auto v : QpdfVectors()) {
+    if (v.at("R") != "3" && v.at("R") != "4" && v.at("R") != "2") continue;
+    SCOPED_TRACE(v.at("name"));
+    v["U"] = v.at("U").substr(0, 32);
+    ShellRun user = Shell(CheckCommand(v, v.at("user")) + " --mode 1 2>&1");
+    if (v.at("R") == "2") {
+      EXPECT_EQ(user.status, 2);
+      EXPECT_NE(user.out.find("--U needs 32 bytes"), std::string::npos) << user.out;
+      continue;
+    }
+    EXPECT_EQ(user.status, 0);
+    EXPECT_EQ(user.out, "match: user\nkey: " + v.at("key") + "\n");
+    ShellRun owner = Shell(CheckCommand(v, v.at("owner")) + " --mode 2");
+    EXPECT_EQ(owner.status, 0);
+    EXPECT_EQ(owner.out.rfind("match: owner\nkey: " + v.at("key") + "\n", 0), 0u) << owner.out;
+  }
+  ShellRun too_short = Shell("$PDFCODEC security check --R 3 --Length 128 --P -4 --O " + std::string(64, '0') +
+                             " --U " + std::string(30, '0') + " --password x 2>&1");
+  EXPECT_EQ(too_short.status, 2);
+  EXPECT_NE(too_short.out.find("--U needs at least 16 bytes"), std::string::npos) << too_short.out;
+}
+
+// A revision 6 file written by qpdf with a precomposed "ä" opens with the
+// decomposed spelling too: the tool prepares R 6 passwords (SASLprep, NFKC).
+TEST(SecurityCommand, RevisionSixFromQpdfWithPreparedPasswords) {
+  if (Shell("command -v qpdf >/dev/null").status != 0) GTEST_SKIP() << "qpdf is not installed; skipping";
+  const std::string script =
+      "d=$(mktemp -d); f=$d/e.pdf; qpdf --empty --encrypt \"$USER_PW\" \"$OWNER_PW\" 256 -- $f || exit 9; "
+      "key=$(qpdf --show-encryption-key --show-encryption --password=\"$OWNER_PW\" $f | "
+      "sed -n 's/^Encryption key = //p'); "
+      "fields=$(for k in O U OE UE Perms; do printf -- '--%s %s ' $k "
+      "$(grep -ao \"/$k <[0-9a-f]*>\" $f | head -n1 | sed 's/.*<\\(.*\\)>/\\1/'); done); "
+      "echo \"qpdf: $key\"; $PDFCODEC security check --R 6 --Length 256 --P -4 $fields --password \"$TRY\"; "
+      "s=$?; rm -r $d; exit $s";
+  struct Case {
+    const char* user;
+    const char* owner;
+    const char* password;
+    const char* match;
+  };
+  const Case cases[] = {
+      {"\xC3\xA4" "b", "ow", "a\xCC\x88" "b", "user"},  // NFKC composes a + combining diaeresis
+      {"\xC3\xA4" "b", "ow", "\xC3\xA4" "b", "user"},
+      {"u", "fix", "\xEF\xAC\x81x", "owner"},       // NFKC unfolds the ligature fi
+      {"u", "ow", "ow\xC2\xAD", "owner"},           // SASLprep drops the soft hyphen
+      {"u", "ow", "wrong", "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    ShellRun r = Shell(std::string("USER_PW='") + c.user + "' OWNER_PW='" + c.owner + "' TRY='" + c.password +
+                       "'; " + script);
+    const auto newline = r.out.find('\n');
+    ASSERT_NE(newline, std::string::npos) << r.out;
+    const std::string qpdf_key = r.out.substr(6, newline - 6);
+    EXPECT_EQ(qpdf_key.size(), 64u) << r.out;
+    if (std::string(c.match) == "none") {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out.substr(newline + 1), "match: none\n");
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out.substr(newline + 1), "match: " + std::string(c.match) + "\nkey: " + qpdf_key + "\n");
+    }
   }
 }
 

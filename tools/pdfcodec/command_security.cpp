@@ -1,14 +1,19 @@
 // pdfcodec security check|generate: the PDF standard security handler on
-// values taken from an encryption dictionary, revisions 2 to 5.
+// values taken from an encryption dictionary, revisions 2 to 6.
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "hex_text.h"
 #include "invocation.h"
 #include "pdfcodecs/security/pdf_security_r2_r4.h"
 #include "pdfcodecs/security/pdf_security_r5.h"
+#include "pdfcodecs/security/pdf_security_r6.h"
+#include "saslprep.h"
 
 namespace pdfcodec {
 namespace {
@@ -24,9 +29,14 @@ const char kSecurityHelp[] =
     "of the process list.\n"
     "check prints 'match: owner|user|both|none', the file key and, when an owner\n"
     "password of revision 2 to 4 matched, the user password; it exits 1 on none.\n"
-    "generate prints O, U (revision 5 also OE, UE, Perms) and the file key.\n"
-    "R is 2 to 5; Length is 40 to 128 bits in steps of 8 (256 for R 5); mode 1\n"
-    "tests the password as user password only, 2 as owner password only.\n";
+    "generate prints O, U (revisions 5 and 6 also OE, UE, Perms) and the file key.\n"
+    "R is 2 to 6; Length is 40 to 128 bits in steps of 8 (256 for R 5 and 6);\n"
+    "mode 1 tests the password as user password only, 2 as owner password only.\n"
+    "From R 3 on only the first 16 bytes of U count, so a U of 16 to 32 bytes is\n"
+    "taken (the rest padded); R 2 needs all 32.\n"
+    "R 6 passwords are UTF-8 and prepared with SASLprep (RFC 4013: NFKC and its\n"
+    "mappings); check also tries the bytes as given when the prepared ones do\n"
+    "not match, generate refuses a password SASLprep rejects.\n";
 
 // The values both subcommands share.
 struct Dictionary {
@@ -61,11 +71,11 @@ std::string Secret(const Invocation& inv, const std::string& key) {
 Dictionary ReadDictionary(const Invocation& inv) {
   Dictionary d;
   if (!inv.Has("R")) throw UsageError("security needs --R");
-  d.R = static_cast<std::uint32_t>(*inv.Integer("R", 2, 5));
+  d.R = static_cast<std::uint32_t>(*inv.Integer("R", 2, 6));
   if (!inv.Has("Length")) throw UsageError("security needs --Length");
   const std::int64_t bits = *inv.Integer("Length", 40, 256);
-  if (d.R == 5 ? bits != 256 : (bits > 128 || bits % 8 != 0))
-    throw UsageError(d.R == 5 ? "--Length is 256 for R 5" : "--Length takes 40 to 128 bits in steps of 8");
+  if (d.R >= 5 ? bits != 256 : (bits > 128 || bits % 8 != 0))
+    throw UsageError(d.R >= 5 ? "--Length is 256 for R 5 and 6" : "--Length takes 40 to 128 bits in steps of 8");
   d.key_bytes = static_cast<unsigned int>(bits / 8);
   if (!inv.Has("P")) throw UsageError("security needs --P");
   // P is a 32-bit field: -4 and 4294967292 are the same flags.
@@ -76,12 +86,23 @@ Dictionary ReadDictionary(const Invocation& inv) {
   return d;
 }
 
-// A hex value of at least size bytes; longer ones are cut (some writers pad).
-std::vector<unsigned char> HexField(const Invocation& inv, const std::string& key, std::size_t size) {
+// A hex value of size bytes: longer ones are cut (some writers pad), shorter
+// ones down to least bytes padded with zeros.
+std::vector<unsigned char> HexField(const Invocation& inv, const std::string& key, std::size_t size,
+                                    std::size_t least = 0) {
+  least = least ? least : size;
   auto bytes = ParseHex(Required(inv, key), key);
-  if (bytes.size() < size) throw UsageError("--" + key + " needs " + std::to_string(size) + " bytes");
+  if (bytes.size() < least)
+    throw UsageError("--" + key + " needs " + (least == size ? "" : "at least ") + std::to_string(least) + " bytes");
   bytes.resize(size);
   return bytes;
+}
+
+// A revision 6 password as the standard wants it prepared; nothing when
+// SASLprep refuses it.
+std::optional<std::string> Prepared(const Dictionary& d, const std::string& password, bool stored) {
+  if (d.R != 6) return password;
+  return SaslPrep(password, stored);
 }
 
 void PrintField(const char* name, const unsigned char* data, std::size_t size) {
@@ -96,19 +117,28 @@ int Check(const Invocation& inv) {
   const std::string password = Secret(inv, "password");
   static const char* const kMatch[] = {"none", "user", "owner", "both"};
 
-  if (d.R == 5) {
+  if (d.R >= 5) {
     const auto O = HexField(inv, "O", 48), U = HexField(inv, "U", 48), OE = HexField(inv, "OE", 32),
                UE = HexField(inv, "UE", 32), Perms = HexField(inv, "Perms", 16);
-    PDF_CheckPasswordV5 record{password.data(), static_cast<std::uint32_t>(password.size()), O.data(), U.data(),
-                               OE.data(), UE.data(), Perms.data(), d.P, d.encrypt_metadata, mode, {}};
-    const std::uint32_t match = PDF_CheckPassword_V5(record);
+    auto check = [&](const std::string& text) {
+      PDF_CheckPasswordV5 record{text.data(), static_cast<std::uint32_t>(text.size()), O.data(), U.data(),
+                                 OE.data(), UE.data(), Perms.data(), d.P, d.encrypt_metadata, mode, {}};
+      const std::uint32_t match = d.R == 6 ? PDF_CheckPassword_V6(record) : PDF_CheckPassword_V5(record);
+      return std::make_pair(match, record);
+    };
+    // Writers that skip SASLprep hashed the bytes as typed: try those too.
+    const auto prepared = Prepared(d, password, false);
+    auto [match, record] = check(prepared.value_or(password));
+    if (match == 0 && prepared && *prepared != password) std::tie(match, record) = check(password);
     std::printf("match: %s\n", kMatch[match & 3]);
     if (match != 0) PrintField("key", record.fileKey, sizeof record.fileKey);
     return match != 0 ? 0 : 1;
   }
 
-  if (inv.Has("OE") || inv.Has("UE") || inv.Has("Perms")) throw UsageError("--OE, --UE and --Perms need R 5");
-  const auto O = HexField(inv, "O", 32), U = HexField(inv, "U", 32);
+  if (inv.Has("OE") || inv.Has("UE") || inv.Has("Perms")) throw UsageError("--OE, --UE and --Perms need R 5 or 6");
+  // From revision 3 on only U's first 16 bytes are compared; real files
+  // carry a U of just those.
+  const auto O = HexField(inv, "O", 32), U = HexField(inv, "U", 32, d.R >= 3 ? 16 : 32);
   unsigned char key[16] = {};
   char user_password[32];
   unsigned int user_length = sizeof user_password;
@@ -126,9 +156,14 @@ int Check(const Invocation& inv) {
 int Generate(const Invocation& inv) {
   inv.CheckOptions({"R", "Length", "P", "ID", "owner", "user", "owner-file", "user-file", "EncryptMetadata"});
   const Dictionary d = ReadDictionary(inv);
-  const std::string owner = Secret(inv, "owner"), user = Secret(inv, "user");
+  const auto owner_prepared = Prepared(d, Secret(inv, "owner"), true);
+  const auto user_prepared = Prepared(d, Secret(inv, "user"), true);
+  if (!owner_prepared || !user_prepared)
+    throw UsageError(std::string("SASLprep refuses the ") + (owner_prepared ? "user" : "owner") +
+                     " password (not UTF-8, or a prohibited character)");
+  const std::string &owner = *owner_prepared, &user = *user_prepared;
 
-  if (d.R == 5) {
+  if (d.R >= 5) {
     unsigned char O[48], U[48], OE[32], UE[32], Perms[16];
     PDF_GenerateEncryptParamsV5 record{owner.data(), static_cast<std::uint32_t>(owner.size()),
                                        user.data(),  static_cast<std::uint32_t>(user.size()),
@@ -136,7 +171,8 @@ int Generate(const Invocation& inv) {
                                        O,            U,
                                        OE,           UE,
                                        Perms,        {}};
-    PDF_GenerateEncryptParams_V5(record);
+    if (d.R == 6) PDF_GenerateEncryptParams_V6(record);
+    else PDF_GenerateEncryptParams_V5(record);
     PrintField("O", O, sizeof O);
     PrintField("U", U, sizeof U);
     PrintField("OE", OE, sizeof OE);

@@ -40,4 +40,7 @@ class PDFCODECS_API AAE : public MKAllocated {
   std::uint32_t encryption_[kMaxRoundKeys * 4];    // round keys, FIPS-197 5.2
   std::uint32_t decryption_[kMaxRoundKeys * 4];    // equivalent inverse cipher, FIPS-197 5.3.5
   std::int32_t rounds_;                            // 10, 12 or 14; 0 before the first key
+  // Nonzero: SetKey chose AES-NI, and both schedules hold their words as
+  // bytes in FIPS-197 order, the form those instructions load.
+  std::int32_t hardware_;
 };
