@@ -2,7 +2,8 @@
 // (2480 x 3508, text-like: lines of glyph-sized strokes with margins and a
 // few rules), in the three PDF modes, through the filter functions. When
 // built with MuPDF (PDFCODECS_BENCH_MUPDF), its fax decoder runs on the
-// same data for comparison.
+// same data, its rows are checked against the page, and the speed ratios
+// are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -71,8 +72,18 @@ std::vector<std::uint8_t> Encoded(const Mode& m) {
   return {out.GetDataPtr(), out.GetDataPtr() + out.GetSize()};
 }
 
+std::vector<std::uint8_t> DecodeOnce(const std::vector<std::uint8_t>& code, Mode m) {
+  QKMemoryReader in(code.data(), code.size());
+  DSizedMemoryBlock out;
+  out.Create(0, kStride * kHeight);
+  Decompress_CCITT_2(&out, &in, 0, static_cast<std::int64_t>(code.size()), m.K, m.end_of_line, 0,
+                     static_cast<int>(kWidth), static_cast<int>(kHeight), 1, 0);
+  return {out.GetDataPtr(), out.GetDataPtr() + out.GetSize()};
+}
+
 void Decode(benchmark::State& state, Mode m) {
   const auto code = Encoded(m);
+  if (DecodeOnce(code, m) != Page()) state.SkipWithError("decoded rows differ from the page");
   for (auto _ : state) {
     QKMemoryReader in(code.data(), code.size());
     DSizedMemoryBlock out;
@@ -112,26 +123,24 @@ void MuPdfDecode(benchmark::State& state, Mode m) {
     benchmark::DoNotOptimize(out.data());
   }
   fz_drop_context(ctx);
-  state.counters["rows_ok"] = got == out.size() ? 1 : 0;
+  if (got != out.size() || out != Page()) state.SkipWithError("MuPDF's rows differ from the page");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kStride * kHeight);
 }
 #endif
 
 }  // namespace
 
+// Decoding runs are named "Decode/<mode>/<who>" so that the ratios pair ours
+// with MuPDF's.
+BENCHMARK_CAPTURE(Decode, G4/ours, kG4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, G3_2D/ours, kG32D)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, G3_1D/ours, kG31D)->Unit(benchmark::kMillisecond);
 #ifdef PDFCODECS_BENCH_MUPDF
-BENCHMARK_CAPTURE(MuPdfDecode, G4, kG4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(MuPdfDecode, G3_2D, kG32D)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(MuPdfDecode, G3_1D, kG31D)->Unit(benchmark::kMillisecond);
-namespace {
-using pdfcodecs::bench::CompareWithPeer;
-const bool kRatios = (CompareWithPeer("Decode/G4", "MuPdfDecode/G4"), CompareWithPeer("Decode/G3_2D", "MuPdfDecode/G3_2D"),
-                      CompareWithPeer("Decode/G3_1D", "MuPdfDecode/G3_1D"), true);
-}  // namespace
+BENCHMARK_CAPTURE(MuPdfDecode, G4, kG4)->Name("Decode/G4/MuPDF")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MuPdfDecode, G3_2D, kG32D)->Name("Decode/G3_2D/MuPDF")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MuPdfDecode, G3_1D, kG31D)->Name("Decode/G3_1D/MuPDF")->Unit(benchmark::kMillisecond);
 #endif
-BENCHMARK_CAPTURE(Decode, G4, kG4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, G3_2D, kG32D)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, G3_1D, kG31D)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, G4, kG4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, G3_2D, kG32D)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Encode, G3_1D, kG31D)->Unit(benchmark::kMillisecond);
+

@@ -1,6 +1,7 @@
 #include "pdfcodecs/fax/bit_stream.h"
 
 #include <array>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -207,6 +208,52 @@ std::uint32_t QKBitStream::WriteMultiBits(std::uint32_t bit, std::uint32_t count
     done = n;
   }
   return done;
+}
+
+bool QKBitStream::WriteAlternatingRuns(const std::uint32_t* ends, std::uint32_t count, std::uint32_t limit,
+                                       std::uint32_t first_bit) {
+  AlignBitsMin();
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0, start = 0; i < count; ++i) {
+    const std::uint32_t end = std::min(ends[i], limit);
+    if (end > start) total += end - start;
+    start = end;
+  }
+  if (total > BitsLeft()) return false;
+
+  // The partly used byte keeps what it holds (WriteMultiBits ORs into it);
+  // every later byte starts from 0.
+  unsigned char* byte = buffer_ + byte_pos_;
+  std::uint32_t used = bit_pos_;
+  std::uint32_t partial = used ? *byte : 0u;
+  std::uint32_t bit = first_bit ? 1u : 0u;
+  for (std::uint32_t i = 0, start = 0; i < count; ++i, bit ^= 1u) {
+    const std::uint32_t end = std::min(ends[i], limit);
+    std::uint32_t length = end > start ? end - start : 0;
+    start = end;
+    if (used + length < 8) {
+      if (bit) partial |= ((1u << length) - 1) << (8 - used - length);
+      used += length;
+      continue;
+    }
+    // Complete the partial byte, then whole bytes, then start a new one.
+    if (bit) partial |= (1u << (8 - used)) - 1;
+    *byte++ = static_cast<unsigned char>(partial);
+    length -= 8 - used;
+    const unsigned char fill = bit ? 0xFF : 0x00;
+    if (length >= 64) {
+      std::memset(byte, fill, length / 8);
+      byte += length / 8;
+    } else {
+      for (std::uint32_t n = length / 8; n > 0; --n) *byte++ = fill;
+    }
+    used = length % 8;
+    partial = bit ? (0xFFu << (8 - used)) & 0xFFu : 0u;
+  }
+  if (used) *byte = static_cast<unsigned char>(partial);
+  byte_pos_ = static_cast<std::uint32_t>(byte - buffer_);
+  bit_pos_ = used;
+  return true;
 }
 
 void ReverseBuffer(unsigned char* dst, unsigned char* src, std::uint32_t len) {

@@ -231,6 +231,12 @@ std::uint32_t QKCCITTCodec::OnEol() {
 
 std::uint32_t QKCCITTCodec::FlushRowRun() {
   const std::uint32_t white = PixelBit(true);
+  // Usually the whole row fits in the output: write it in one pass.
+  if (run_index_ == 0 && current_.Size() > 0 &&
+      dst_.WriteAlternatingRuns(current_.Data(), current_.Size(), width_, white)) {
+    run_index_ = current_.Size();
+    return 0;
+  }
   while (run_index_ < current_.Size()) {
     const std::uint32_t end = std::min(current_[run_index_], width_);
     const std::uint32_t start = run_index_ ? std::min(current_[run_index_ - 1], width_) : 0;

@@ -1,6 +1,7 @@
-// Byte-at-a-time access to a counted input range, refilled block by block:
-// each refill is one QKIO::Read of min(block size, bytes remaining), so the
-// input is never read past position + count.
+// Access to a counted input range, refilled block by block: each refill is
+// one QKIO::Read of min(block size, bytes remaining), so the input is never
+// read past position + count. Callers take a byte at a time (Next) or scan
+// the rest of the current block directly (Span, then Skip).
 #pragma once
 
 #include <cstdint>
@@ -18,27 +19,42 @@ class BlockReader {
       : in_(in), block_(block), block_size_(block_size), remaining_(count) {}
 
   Status Next(std::uint8_t& byte) {
-    if (next_ < end_) {
-      byte = block_[next_++];
-      return Status::kByte;
+    if (next_ == end_) {
+      Status status = Refill();
+      if (status != Status::kByte) return status;
     }
-    return Refill(byte);
+    byte = block_[next_++];
+    return Status::kByte;
   }
 
-  // The failing read's code after Next answered kFailed. A failed refill
-  // consumes nothing, so calling Next again retries the same read.
+  // The unconsumed bytes of the current block, [begin, end), refilling the
+  // block first when it is used up; kByte means the span is not empty.
+  // Consume what the caller used with Skip.
+  Status Span(const std::uint8_t*& begin, const std::uint8_t*& end) {
+    if (next_ == end_) {
+      Status status = Refill();
+      if (status != Status::kByte) return status;
+    }
+    begin = block_ + next_;
+    end = block_ + end_;
+    return Status::kByte;
+  }
+  // Marks the span's bytes before `to` as consumed.
+  void Skip(const std::uint8_t* to) { next_ = static_cast<std::uint32_t>(to - block_); }
+
+  // The failing read's code after Next or Span answered kFailed. A failed
+  // refill consumes nothing, so calling again retries the same read.
   QKRESULT Failure() const { return failure_; }
 
  private:
-  Status Refill(std::uint8_t& byte) {
+  Status Refill() {
     if (remaining_ == 0) return Status::kExhausted;
     std::uint32_t n = remaining_ < block_size_ ? static_cast<std::uint32_t>(remaining_) : block_size_;
     failure_ = ReadExactly(in_, block_, n);
     if (failure_ != 0) return Status::kFailed;
     remaining_ -= n;
-    next_ = 1;
+    next_ = 0;
     end_ = n;
-    byte = block_[0];
     return Status::kByte;
   }
 

@@ -72,7 +72,8 @@ JPEG_Core::JPEG_Core(const JPEG_Core& other)
       height_(other.height_),
       components_(other.components_),
       space_(other.space_),
-      bits_(other.bits_) {}
+      bits_(other.bits_),
+      source_space_(other.source_space_) {}
 
 JPEG_Core& JPEG_Core::operator=(const JPEG_Core& other) {
   if (this != &other) {
@@ -83,6 +84,7 @@ JPEG_Core& JPEG_Core::operator=(const JPEG_Core& other) {
     components_ = other.components_;
     space_ = other.space_;
     bits_ = other.bits_;
+    source_space_ = other.source_space_;
   }
   return *this;
 }
@@ -163,6 +165,7 @@ QKRESULT JPEG_Core::CreateEngine(std::uint32_t bits) {
 // (or the one set, when the header cannot be found ahead).
 QKRESULT JPEG_Core::OpenDecoder() {
   DropEngine();
+  input_ended_early_ = false;
   std::uint32_t precision = bits_;
   QKRESULT failed = ReadAhead(&precision);
   if (!failed) failed = CreateEngine(precision);
@@ -216,7 +219,7 @@ QKRESULT JPEG_Core::GetStreamInfo(QKIO*, std::uint32_t& width, std::uint32_t& he
 
 QKRESULT JPEG_Core::StartDecoding(JPEG_COLOR_SPACE out_space, RowOrder order) {
   jpeg::OutputShape shape;
-  if (!engine_->StartDecompress(out_space, order == RowOrder::kBgr, &shape)) return rc::kJpegFailure;
+  if (!engine_->StartDecompress(source_space_, out_space, order == RowOrder::kBgr, &shape)) return rc::kJpegFailure;
   const std::uint32_t bytes = shape.width * shape.components;  // both bounded by libjpeg
   if (order == RowOrder::kRgbFromCmyk && shape.components != 4) order = RowOrder::kAsDecoded;
   MKfree(byte_row_);

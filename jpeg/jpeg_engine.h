@@ -55,8 +55,10 @@ class JpegEngine : public MKAllocated {
   // (through JPEG_Core::d_src_init_src); no data are read yet.
   virtual bool OpenDecompressor() = 0;
   virtual HeaderResult ReadHeader(bool require_image, JpegHeader* header) = 0;
-  // blue_first with RGB output: each pixel as B, G, R.
-  virtual bool StartDecompress(JPEG_COLOR_SPACE out_space, bool blue_first, OutputShape* shape) = 0;
+  // blue_first with RGB output: each pixel as B, G, R. A source space other
+  // than JPEG_CS_UNKNOWN replaces the one the markers gave.
+  virtual bool StartDecompress(JPEG_COLOR_SPACE source_space, JPEG_COLOR_SPACE out_space, bool blue_first,
+                               OutputShape* shape) = 0;
   virtual bool RowsRemain() const = 0;
   // Reads one scanline into bytes (shape.width * shape.components), a byte
   // per sample (12-bit samples: their high 8 bits).
@@ -94,6 +96,8 @@ struct EngineAccess {
                                  const unsigned char** data);
   static void Output(JPEG_Core* owner, unsigned char* data, std::uint32_t count);
   static void NextRow(JPEG_Core* owner, unsigned char* row, std::uint32_t count);
+  // The data ended before the image: the source stands in an end marker.
+  static void NoteInputEndedEarly(JPEG_Core* owner) { owner->input_ended_early_ = true; }
 };
 
 }  // namespace pdfcodecs::jpeg

@@ -126,8 +126,10 @@ class Engine final : public JpegEngine {
     return HeaderResult::kImage;
   }
 
-  bool StartDecompress(JPEG_COLOR_SPACE out_space, bool blue_first, OutputShape* shape) override {
+  bool StartDecompress(JPEG_COLOR_SPACE source_space, JPEG_COLOR_SPACE out_space, bool blue_first,
+                       OutputShape* shape) override {
     if (!Guarded([&] {
+          if (source_space != JPEG_CS_UNKNOWN) d_.jpeg_color_space = static_cast<J_COLOR_SPACE>(source_space);
           // libjpeg-turbo writes B, G, R itself, in its fast colour converters.
           d_.out_color_space = blue_first && out_space == JPEG_CS_RGB ? JCS_EXT_BGR
                                                                       : static_cast<J_COLOR_SPACE>(out_space);
@@ -351,6 +353,7 @@ class Engine final : public JpegEngine {
     if (count == 0) {
       // The data ran out: an end-of-image marker lets the library finish
       // the image from what it has.
+      EngineAccess::NoteInputEndedEarly(owner);
       src->pub.next_input_byte = kEndOfImage;
       src->pub.bytes_in_buffer = sizeof kEndOfImage;
     } else {

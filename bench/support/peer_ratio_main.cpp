@@ -32,8 +32,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void PrintRatios() const {
+    std::vector<std::pair<std::string, std::string>> pairs = Pairs();
+    for (const auto& [name, time] : cpu_time_) {  // "<work>/ours" with "<work>/<peer>"
+      const auto slash = name.rfind('/');
+      if (slash == std::string::npos || name.compare(slash + 1, std::string::npos, "ours") != 0) continue;
+      const std::string work = name.substr(0, slash + 1);
+      for (auto peer = cpu_time_.lower_bound(work); peer != cpu_time_.end() && peer->first.starts_with(work); ++peer) {
+        if (peer->first != name && peer->first.find('/', work.size()) == std::string::npos)
+          pairs.emplace_back(name, peer->first);
+      }
+    }
     bool header = false;
-    for (const auto& [ours, peer] : Pairs()) {
+    for (const auto& [ours, peer] : pairs) {
       const auto o = cpu_time_.find(ours);
       const auto p = cpu_time_.find(peer);
       if (o == cpu_time_.end() || p == cpu_time_.end() || o->second <= 0) continue;

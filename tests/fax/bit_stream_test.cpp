@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 TEST(BitStream, Reading) {
@@ -120,6 +122,48 @@ TEST(BitStream, Writing) {
   s.WriteOneBit(0);
   s.WriteOneBit(1);
   EXPECT_EQ(zeroed[0], 0xA0);
+}
+
+TEST(BitStream, AlternatingRunsEqualOneRunWriteEach) {
+  // Random run ends (some going backwards, some past the limit), from every
+  // bit position of a byte that already holds bits, into a buffer of junk:
+  // the one-pass writer leaves the same bytes and position as WriteMultiBits
+  // run by run, and refuses (writing nothing) when the runs do not fit.
+  std::mt19937 rng(4);
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::uint32_t limit = 1 + rng() % 200;
+    std::vector<std::uint32_t> ends(1 + rng() % 12);
+    for (auto& e : ends) e = rng() % (limit + 20);
+    if (trial % 3 == 0) std::sort(ends.begin(), ends.end());
+    const std::uint32_t start_bits = rng() % 8, first_bit = rng() % 2;
+    const std::uint32_t size = 1 + rng() % 40;
+    std::vector<unsigned char> junk(size);
+    for (auto& b : junk) b = static_cast<unsigned char>(rng());
+
+    std::vector<unsigned char> expected = junk, actual = junk;
+    QKBitStream one_by_one, at_once;
+    one_by_one.SetBuffer(expected.data(), size);
+    at_once.SetBuffer(actual.data(), size);
+    one_by_one.WriteBits(0x55, start_bits);
+    at_once.WriteBits(0x55, start_bits);
+    std::uint32_t total = 0, written = 0;
+    for (std::uint32_t i = 0, start = 0; i < ends.size(); ++i) {
+      const std::uint32_t end = std::min(ends[i], limit);
+      const std::uint32_t length = end > start ? end - start : 0;
+      total += length;
+      written += one_by_one.WriteMultiBits((first_bit + i) % 2, length);
+      start = end;
+    }
+    const bool fits = written == total;
+    ASSERT_EQ(at_once.WriteAlternatingRuns(ends.data(), static_cast<std::uint32_t>(ends.size()), limit, first_bit), fits)
+        << trial;
+    if (fits) {
+      EXPECT_EQ(actual, expected) << trial;
+      EXPECT_EQ(at_once.BitPosFromBegin(), one_by_one.BitPosFromBegin()) << trial;
+    } else {
+      EXPECT_EQ(at_once.BitPosFromBegin(), start_bits) << trial;
+    }
+  }
 }
 
 TEST(BitStream, ReverseBuffer) {

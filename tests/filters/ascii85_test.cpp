@@ -62,7 +62,13 @@ TEST(Ascii85Decode, GroupsEndsAndOddCharacters) {
       {"rr~>", 0, {0xFF}},
       {"BOu!rDZ~>", 0, Bytes("hello")},
       {" B O\r\nu!r\tDZ\f~>", 0, Bytes("hello")},  // white space anywhere
-      {"!!", kEndOfData, {0x00, 0x18, 0xE0, 0x91}},  // missing characters are NULs, then no end marker
+      // A partial group without "~>" gives its bytes as before "~>", then
+      // reports the missing end marker.
+      {"!!", kEndOfData, {0x00}},
+      {"BOu!rD]j6", kEndOfData, Bytes("hello w")},
+      {"BOu!rD]j", kEndOfData, Bytes("hello ")},
+      {"BOu!rDZ", kEndOfData, Bytes("hello")},
+      {"BOu!r D \n", kEndOfData, Bytes("hell")},  // one character carries no byte
       {"", kEndOfData, {}},
       {"z", kEndOfData, {0, 0, 0, 0}},
       {"~", 0, {}},
@@ -116,6 +122,50 @@ TEST(Ascii85Decode, ReadFailureInsideAGroupEndsOnlyThatGroup) {
   EXPECT_EQ(ASCII85Decode(&out2, &lasting, count, 0), code);
   EXPECT_EQ(out2.Written(), broken_group);
   EXPECT_EQ(lasting.CountOf("Read"), 3);
+}
+
+TEST(Ascii85Decode, EverythingDecodedBeforeAFailureIsWritten) {
+  // 26000 bytes as bare groups, two spaces before every 1638 of them: each
+  // 8192-byte input block holds 1638 whole groups (6552 bytes); output goes
+  // out in blocks of 8192.
+  std::mt19937 rng(85);
+  std::vector<std::uint8_t> plain(26000);
+  for (auto& b : plain) b = static_cast<std::uint8_t>(rng() | 1);  // no "z" groups
+  std::string text;
+  for (std::size_t i = 0; i < plain.size(); i += 4) {
+    if (i / 4 % 1638 == 0) text += "  ";
+    std::uint32_t v = static_cast<std::uint32_t>(plain[i]) << 24 | plain[i + 1] << 16 | plain[i + 2] << 8 | plain[i + 3];
+    char group[5];
+    for (int k = 4; k >= 0; --k, v /= 85) group[k] = static_cast<char>('!' + v % 85);
+    text.append(group, 5);
+  }
+  text += "~>";
+  const QKRESULT code = static_cast<QKRESULT>(0x82028585u);
+  struct Case {
+    const char* op;
+    int nth;
+    std::size_t arrived;  // leading bytes of plain handed to a successful write
+    int writes;
+  };
+  const Case cases[] = {
+      {"Write", 1, 0, 1},
+      {"Write", 2, 8192, 2},
+      {"Write", 4, 24576, 4},
+      {"Read", 2, 6552, 1},  // the decoded block is written, then the failure returned
+      {"Read", 4, 3 * 6552, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.nth));
+    testsupport::RecordingStream in(Bytes(text)), out;
+    (std::string(c.op) == "Write" ? out : in).FailCall(c.op, c.nth, code, /*and_later=*/true);
+    EXPECT_EQ(ASCII85Decode(&out, &in, static_cast<std::int32_t>(text.size()), 0), code);
+    EXPECT_EQ(out.Written(), std::vector<std::uint8_t>(plain.begin(), plain.begin() + static_cast<long>(c.arrived)));
+    EXPECT_EQ(out.CountOf("Write"), c.writes);
+  }
+  testsupport::RecordingStream in(Bytes(text)), out;
+  EXPECT_EQ(ASCII85Decode(&out, &in, static_cast<std::int32_t>(text.size()), 0), 0);
+  EXPECT_EQ(out.Written(), plain);
+  EXPECT_EQ(out.CountOf("Write"), 4);
 }
 
 TEST(Ascii85Decode, StreamFailuresCountZeroAndMemory) {

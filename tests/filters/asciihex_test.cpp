@@ -41,11 +41,14 @@ TEST(AsciiHexDecode, DigitsWhiteSpaceAndEnd) {
   };
   const Case cases[] = {
       {"4 1>", {0x41}},
-      {"41 4>", {0x41}},             // a lone last digit is dropped
+      {"41 4>", {0x41, 0x40}},       // a lone last digit is taken as if a 0 followed it
+      {"41 4", {0x41, 0x40}},        // ... with or without ">"
+      {"4 >", {0x40}},
+      {"4\n", {0x40}},
       {"4G>", {0x40}},               // a non-digit counts as 0
       {"aBcD\r\n\t\f ef>ff", {0xAB, 0xCD, 0xEF}},  // case, white space, and nothing after ">"
-      {std::string("4\0" "12>", 5), {0x40, 0x12}},  // NUL is a digit, not white space
-      {"414", {0x41}},               // the count ends the data too
+      {std::string("4\0" "12>", 5), {0x41, 0x20}},  // NUL is white space, as in PDF syntax
+      {"414", {0x41, 0x40}},         // the count ends the data too
       {"", {}},
   };
   for (const auto& c : cases) {
@@ -91,6 +94,44 @@ TEST(AsciiHex, StreamFailuresAndRange) {
   EXPECT_EQ(ASCIIHEXDecode(&out, &in, 4, 2), 0);
   EXPECT_EQ(out.Written(), Bytes("AB"));
   EXPECT_EQ(in.ReadEnd(), 6u);
+}
+
+TEST(AsciiHexDecode, EverythingDecodedBeforeAFailureIsWritten) {
+  // 20000 bytes as bare digit pairs: each 8192-byte input block holds 4096
+  // bytes; output goes out in blocks of 8192.
+  std::mt19937 rng(16);
+  std::vector<std::uint8_t> plain(20000);
+  for (auto& b : plain) b = static_cast<std::uint8_t>(rng());
+  std::string text;
+  for (std::uint8_t b : plain) text += {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
+  text += ">";
+  const QKRESULT code = static_cast<QKRESULT>(0x82021616u);
+  struct Case {
+    const char* op;
+    int nth;
+    std::size_t arrived;  // leading bytes of plain handed to a successful write
+    int writes;
+  };
+  const Case cases[] = {
+      {"Write", 1, 0, 1},
+      {"Write", 2, 8192, 2},
+      {"Write", 3, 16384, 3},
+      {"Read", 2, 4096, 1},  // the decoded half block is written, then the failure returned
+      {"Read", 5, 16384, 2},  // nothing left to write at the failure
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.nth));
+    testsupport::RecordingStream in(Bytes(text)), out;
+    (std::string(c.op) == "Write" ? out : in).FailCall(c.op, c.nth, code, /*and_later=*/true);
+    EXPECT_EQ(ASCIIHEXDecode(&out, &in, static_cast<int>(text.size()), 0), code);
+    EXPECT_EQ(out.Written(), std::vector<std::uint8_t>(plain.begin(), plain.begin() + static_cast<long>(c.arrived)));
+    EXPECT_EQ(out.CountOf("Write"), c.writes);
+  }
+  // Without failures the output comes in full blocks and one tail.
+  testsupport::RecordingStream in(Bytes(text)), out;
+  EXPECT_EQ(ASCIIHEXDecode(&out, &in, static_cast<int>(text.size()), 0), 0);
+  EXPECT_EQ(out.Written(), plain);
+  EXPECT_EQ(out.CountOf("Write"), 3);
 }
 
 TEST(AsciiHex, OutOfMemory) {

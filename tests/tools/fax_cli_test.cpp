@@ -1,5 +1,6 @@
 // pdfcodec decode/encode CCF as a user runs them, with PBM files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -16,7 +17,10 @@ int RunShell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Temp(const std::string& name) { return ::testing::TempDir() + "ccf-cli-" + name; }
+// Per process: other test runs on the machine use the same folder.
+std::string Temp(const std::string& name) {
+  return ::testing::TempDir() + "ccf-cli-" + std::to_string(::getpid()) + "-" + name;
+}
 
 }  // namespace
 

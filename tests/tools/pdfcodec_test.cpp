@@ -120,6 +120,7 @@ TEST(Pnm, HeadersParseAndPrint) {
 // RunLength, LZW and Flate through pdfcodec, with PNG predictors checked
 // against libpng.
 #include <png.h>
+#include <tiffio.h>
 #include <cstring>
 #include <zlib.h>
 
@@ -254,8 +255,83 @@ TEST(PdfcodecGeneral, PngPredictorsAgainstLibpng) {
               layout + "| cmp - " + (tmp.path / "rgb").string());
     EXPECT_EQ(r.status, 0) << r.out;
   }
-  r = Shell("$PDFCODEC decode Fl --Predictor 2 </dev/null 2>&1");
+  r = Shell("$PDFCODEC decode Fl --Predictor 3 </dev/null 2>&1");
   EXPECT_EQ(r.status, 2);
+}
+
+// libtiff writes a strip of one image (LZW or Deflate, predictor 2) to
+// `tiff`, or with raw_strip set takes that strip as it stands; then reads the
+// file back decoded. 16-bit samples in the image are big-endian, as in PDF.
+Bytes LibtiffStrip(const std::filesystem::path& tiff, const Bytes& image, std::uint32_t width, std::uint32_t height,
+                   int colors, int bits, bool lzw, const Bytes* raw_strip) {
+  auto swapped = [bits](Bytes samples) {  // libtiff's samples are in the machine's (little-endian) order
+    if (bits == 16)
+      TIFFSwabArrayOfShort(reinterpret_cast<std::uint16_t*>(samples.data()), static_cast<tmsize_t>(samples.size() / 2));
+    return samples;
+  };
+  TIFF* tif = TIFFOpen(tiff.c_str(), "wb");
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, colors);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, colors == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  if (raw_strip) {
+    TIFFWriteRawStrip(tif, 0, const_cast<std::uint8_t*>(raw_strip->data()), static_cast<tmsize_t>(raw_strip->size()));
+  } else {
+    Bytes native = swapped(image);
+    TIFFWriteEncodedStrip(tif, 0, native.data(), static_cast<tmsize_t>(native.size()));
+  }
+  TIFFClose(tif);
+  tif = TIFFOpen(tiff.c_str(), "r");
+  Bytes back(image.size());
+  TIFFReadEncodedStrip(tif, 0, back.data(), static_cast<tmsize_t>(back.size()));
+  TIFFClose(tif);
+  return swapped(back);
+}
+
+Bytes RawStripOf(const std::filesystem::path& tiff) {
+  TIFF* tif = TIFFOpen(tiff.c_str(), "r");
+  Bytes strip(static_cast<std::size_t>(TIFFRawStripSize(tif, 0)));
+  TIFFReadRawStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+  TIFFClose(tif);
+  return strip;
+}
+
+TEST(PdfcodecGeneral, TiffPredictorAgainstLibtiff) {
+  const std::uint32_t width = 97, height = 40;
+  TempDir tmp;
+  for (int bits : {8, 16}) {
+    for (bool lzw : {true, false}) {
+      SCOPED_TRACE(std::to_string(bits) + (lzw ? " LZW" : " Flate"));
+      Bytes image = TestImage(width * bits / 8, height);  // 8 or 16 bits per component, RGB
+      const std::string filter = lzw ? " LZW" : " Fl";
+      const std::string layout = " --Predictor 2 --Colors 3 --BitsPerComponent " + std::to_string(bits) +
+                                 " --Columns " + std::to_string(width) + " ";
+      Spit(tmp.path / "image", image);
+      // libtiff's strip decodes to the image.
+      EXPECT_EQ(LibtiffStrip(tmp.path / "theirs.tif", image, width, height, 3, bits, lzw, nullptr), image);
+      Spit(tmp.path / "strip", RawStripOf(tmp.path / "theirs.tif"));
+      ShellRun r = Shell("$PDFCODEC decode" + filter + layout + (tmp.path / "strip").string() + " | cmp - " +
+                         (tmp.path / "image").string());
+      EXPECT_EQ(r.status, 0) << r.out;
+      // Ours reads back in libtiff.
+      r = Shell("$PDFCODEC encode" + filter + layout + (tmp.path / "image").string() + " " +
+                (tmp.path / "ours").string());
+      ASSERT_EQ(r.status, 0) << r.out;
+      const Bytes ours = Slurp(tmp.path / "ours");
+      EXPECT_EQ(LibtiffStrip(tmp.path / "ours.tif", image, width, height, 3, bits, lzw, &ours), image);
+    }
+  }
+  // libtiff has no predictor below 8 bits: 1-bit rows make the round trip.
+  Spit(tmp.path / "bits", TestImage(13, 9));
+  ShellRun r = Shell("$PDFCODEC encode Fl --Predictor 2 --BitsPerComponent 1 --Columns 104 " +
+                     (tmp.path / "bits").string() + " | $PDFCODEC decode Fl --Predictor 2 --BitsPerComponent 1 " +
+                     "--Columns 104 | cmp - " + (tmp.path / "bits").string());
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST(PdfcodecGeneral, ResultCodesAndEmptyInput) {

@@ -41,7 +41,9 @@ const char kCodecHelp[] =
     "                    EndOfBlock, BlackIs1, JBIG2Globals, ColorTransform);\n"
     "                    --Key=value works too; booleans take true/false/1/0\n"
     "  --level N, --quality N, --rate N, --mode N   encoder and decoder settings\n"
-    "  --pnm             image filters read and write PBM/PGM/PPM files\n"
+    "  --pnm             image filters read and write PBM/PGM/PPM files; the DCT and\n"
+    "                    JPX encoders take PGM/PPM of any maxval (up to 65535, 16-bit),\n"
+    "                    scaled to 8 bits with rounding as cjpeg does\n"
     "\n"
     "Each filter accepts only the options that apply to it; 'pdfcodec list' shows them.\n";
 

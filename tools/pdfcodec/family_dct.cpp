@@ -1,15 +1,16 @@
 // pdfcodec handlers for DCT (JPEG).
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "filter_table.h"
 #include "pdfcodecs/jpeg/dct_filters.h"
-#include "pdfcodecs/platform/memory_reader.h"
-#include "pdfcodecs/platform/sized_memory_block.h"
+#include "pdfcodecs/jpeg/jpeg_core_io.h"
 #include "pdfcodecs/result_codes.h"
+#include "pixel_streams.h"
 #include "pnm.h"
 #include "streams.h"
 
@@ -39,10 +40,36 @@ StreamInfo ReadInfo(const FilterCall& c) {
   return info;
 }
 
-// The input range in memory (the encoder reads its pixels from position 0).
-std::vector<std::uint8_t> ReadRange(const FilterCall& c) {
+// The source colour space that --ColorTransform names for the stream's
+// component count (JPEG_CS_UNKNOWN: as the markers say).
+JPEG_COLOR_SPACE SourceSpace(const Invocation& inv, std::uint32_t components) {
+  const auto transform = inv.Integer("ColorTransform", 0, 1);
+  if (!transform) return JPEG_CS_UNKNOWN;
+  if (components == 3) return *transform ? JPEG_CS_YCBCR : JPEG_CS_RGB;
+  if (components == 4) return *transform ? JPEG_CS_YCCK : JPEG_CS_CMYK;
+  return JPEG_CS_UNKNOWN;
+}
+
+// What DCT_DecodeImage and DCDDecode do, on an object the tool sets up
+// (source colour space) and asks afterwards (did the data end early).
+QKRESULT DecodeThroughCore(const FilterCall& c, QKIO* sink, std::optional<std::int64_t> mode, JPEG_COLOR_SPACE space,
+                           JPEG_COLOR_SPACE source, bool* ended_early) {
   if (c.in->Seek(0, c.position) < 0) throw std::runtime_error("cannot seek the input");
-  return ReadBytes(c.in, static_cast<std::uint64_t>(c.Count32()));
+  JPEG_CoreIO io(sink, c.in, mode ? static_cast<int>(*mode) : 0);
+  io.SetSourceColorSpace(source);
+  QKRESULT result;
+  if (mode) {
+    std::uint32_t color = 0, width = 0, height = 0;
+    result = io.ReadPageInfo(&color, &width, &height) == pdfcodecs::rc::kDone
+                 ? io.Decode(static_cast<int>(*mode), 0xFFFFFFFFu)
+                 : pdfcodecs::rc::kJpegFailure;
+    result = result == pdfcodecs::rc::kDone && !io.FirstFailure() ? 0 : pdfcodecs::rc::kJpegFailure;
+  } else {
+    result = io.DecodeImage(c.in, sink, space);
+    if (result >= 0 && io.FirstFailure()) result = io.FirstFailure();
+  }
+  *ended_early = io.InputEndedEarly();
+  return result;
 }
 
 QKRESULT Decode(const FilterCall& c) {
@@ -52,71 +79,70 @@ QKRESULT Decode(const FilterCall& c) {
   const auto asked = inv.Integer("ColorSpace", 0, 5);
   if (mode && asked) throw UsageError("--mode and --ColorSpace do not go together");
 
-  // Everything goes through memory first when a PNM header must lead.
-  DSizedMemoryBlock pixels;
-  pixels.Create(0, 0);
-  QKIO* sink = pnm ? static_cast<QKIO*>(&pixels) : c.out;
   StreamInfo info = ReadInfo(c);
   if (info.result < 0) return info.result;
+  const JPEG_COLOR_SPACE source = SourceSpace(inv, info.components);
   std::uint32_t components = info.components;
+  JPEG_COLOR_SPACE space = JPEG_CS_UNKNOWN;
   bool bgr = false;
-  QKRESULT result;
   if (mode) {
-    if (c.in->Seek(0, c.position) < 0) throw std::runtime_error("cannot seek the input");
-    if (DCDDecode(sink, c.in, static_cast<int>(*mode)) != 1) return pdfcodecs::rc::kJpegFailure;
-    result = 0;
     if (*mode != 0 && components == 4) components = 3;
-    bgr = *mode == 0 && info.space == JPEG_CS_RGB;
+    bgr = *mode == 0 && (source != JPEG_CS_UNKNOWN ? source : info.space) == JPEG_CS_RGB;
   } else {
-    JPEG_COLOR_SPACE space = asked ? static_cast<JPEG_COLOR_SPACE>(*asked)
-                             : info.components == 1 ? JPEG_CS_GRAYSCALE
-                             : info.components == 3 ? JPEG_CS_RGB
-                                                    : JPEG_CS_CMYK;
+    space = asked ? static_cast<JPEG_COLOR_SPACE>(*asked)
+            : info.components == 1 ? JPEG_CS_GRAYSCALE
+            : info.components == 3 ? JPEG_CS_RGB
+                                   : JPEG_CS_CMYK;
     if (asked) components = space == JPEG_CS_GRAYSCALE ? 1 : space == JPEG_CS_CMYK || space == JPEG_CS_YCCK ? 4 : 3;
     bgr = space == JPEG_CS_RGB;
-    result = DCT_DecodeImage(sink, c.in, c.position, space);
   }
-  if (result < 0 || !pnm) return result;
 
-  if (components != 1 && components != 3) throw UsageError("--pnm needs grey or RGB output");
-  std::uint8_t* data = pixels.GetDataPtr();
-  const std::size_t size = static_cast<std::size_t>(pixels.GetSize());
-  if (bgr)
-    for (std::size_t i = 0; i + 2 < size; i += 3) std::swap(data[i], data[i + 2]);
-  if (QKRESULT failed = WriteBytes(c.out, PnmHeaderText(components == 1 ? '5' : '6', info.width, info.height)))
-    return failed;
-  if (QKRESULT failed = WriteBytes(c.out, data, size)) return failed;
+  // The header's size is known before decoding: with --pnm the PNM header
+  // goes first and the rows stream after it, R and B put back in order on
+  // the way.
+  QKIO* sink = c.out;
+  RedBlueSwappingWriter swapper(c.out);
+  if (pnm) {
+    if (components != 1 && components != 3) throw UsageError("--pnm needs grey or RGB output");
+    if (QKRESULT failed = WriteBytes(c.out, PnmHeaderText(components == 1 ? '5' : '6', info.width, info.height)))
+      return failed;
+    if (bgr) sink = &swapper;
+  }
+  bool ended_early = false;
+  QKRESULT result = DecodeThroughCore(c, sink, mode, space, source, &ended_early);
+  if (sink == &swapper)
+    if (QKRESULT failed = swapper.Finish(); failed && result >= 0) result = failed;
+  if (result >= 0 && ended_early)
+    std::fprintf(stderr, "pdfcodec: warning: the JPEG data end early; the rest of the image is filled in\n");
   return result;
 }
 
+// A PNM file's samples, or with --Columns/--Rows/--Colors raw 8-bit
+// samples, streamed to the encoder as it reads its rows.
 QKRESULT Encode(const FilterCall& c) {
   const Invocation& inv = c.invocation;
   const auto quality = inv.Integer("quality", 0, 255).value_or(75);
-  std::vector<std::uint8_t> input = ReadRange(c);
-  std::uint32_t width, height, colors;
-  std::size_t start = 0;
+  if (c.in->Seek(0, c.position) < 0) throw std::runtime_error("cannot seek the input");
+  PnmHeader header;
   if (inv.Flag("pnm")) {
     if (inv.Has("Columns") || inv.Has("Rows") || inv.Has("Colors"))
       throw UsageError("--pnm takes the size from the file");
-    PnmHeader header;
-    std::string error;
-    if (!ParsePnmHeader(input.data(), input.size(), header, &error)) throw std::runtime_error(error);
-    if (header.kind == '4' || header.maxval != 255) throw UsageError("--pnm needs an 8-bit PGM or PPM file");
-    width = header.width;
-    height = header.height;
-    colors = header.Components();
-    start = header.header_size;
+    header = ReadPnmHeader(c.in);
+    if (header.kind == '4') throw UsageError("--pnm needs a PGM or PPM file");
   } else {
     const auto columns = inv.Integer("Columns", 1, UINT32_MAX);
     const auto rows = inv.Integer("Rows", 1, UINT32_MAX);
     if (!columns || !rows) throw UsageError("encode DCT needs --Columns and --Rows (or --pnm)");
-    width = static_cast<std::uint32_t>(*columns);
-    height = static_cast<std::uint32_t>(*rows);
-    colors = static_cast<std::uint32_t>(inv.Integer("Colors", 1, 3).value_or(1));
+    const auto colors = inv.Integer("Colors", 1, 3).value_or(1);
     if (colors == 2) throw UsageError("--Colors must be 1 or 3");
+    header.kind = colors == 3 ? '6' : '5';
+    header.width = static_cast<std::uint32_t>(*columns);
+    header.height = static_cast<std::uint32_t>(*rows);
+    header.maxval = 255;
   }
-  QKMemoryReader pixels(input.data() + start, input.size() - start);
-  return DCT_Encode(c.out, &pixels, width, height, static_cast<unsigned char>(colors),
+  RequireSamples(c, header);
+  PnmSampleReader pixels(c.in, header, false);
+  return DCT_Encode(c.out, &pixels, header.width, header.height, static_cast<unsigned char>(header.Components()),
                     static_cast<unsigned char>(quality));
 }
 
@@ -140,7 +166,7 @@ void RegisterDctFilters(std::vector<FilterEntry>& table) {
   dct.decode = Decode;
   dct.encode = Encode;
   dct.info = Info;
-  dct.decode_options = {"ColorSpace", "mode", "pnm"};
+  dct.decode_options = {"ColorSpace", "ColorTransform", "mode", "pnm"};
   dct.encode_options = {"quality", "pnm", "Columns", "Rows", "Colors"};
   table.push_back(dct);
 }

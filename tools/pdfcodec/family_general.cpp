@@ -1,5 +1,6 @@
-// pdfcodec handlers for RunLength, LZW and Flate, with the PNG predictors
-// (Predictor 10..15) that PDF readers and writers apply around LZW and Flate.
+// pdfcodec handlers for RunLength, LZW and Flate, with the TIFF predictor
+// (Predictor 2) and the PNG predictors (Predictor 10..15) that PDF readers
+// and writers apply around LZW and Flate.
 // Rows stream through small QKIO adapters: nothing holds the whole data.
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "pdfcodecs/filters/lzw_filters.h"
 #include "pdfcodecs/filters/png_predictors.h"
 #include "pdfcodecs/filters/run_length.h"
+#include "pdfcodecs/filters/tiff_predictor.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/result_codes.h"
 
@@ -21,9 +23,16 @@ namespace {
 struct RowLayout {
   std::int64_t predictor = 1;
   std::uint32_t row_bytes = 0;
+  std::uint32_t columns = 1;
+  std::uint8_t colors = 1;
+  std::uint8_t bits_per_component = 8;
   std::uint8_t bits_per_pixel = 8;
 
   bool Png() const { return predictor >= 10; }
+  bool Tiff() const { return predictor == 2; }
+  bool Predicted() const { return Png() || Tiff(); }
+  // A PNG row carries its filter type in a byte of its own.
+  std::uint32_t TypeBytes() const { return Png() ? 1 : 0; }
   // The rows' filter choice when encoding: 10..14 one type, 15 the best.
   std::uint8_t Mask() const {
     static constexpr std::uint8_t kMasks[] = {kPngMaskNone, kPngMaskSub, kPngMaskUp, kPngMaskAverage,
@@ -35,24 +44,27 @@ struct RowLayout {
 RowLayout ReadLayout(const Invocation& inv) {
   RowLayout layout;
   layout.predictor = inv.Integer("Predictor", 1, 15).value_or(1);
-  if (layout.predictor != 1 && layout.predictor < 10)
-    throw UsageError("only --Predictor 1 and the PNG predictors 10..15 are supported");
+  if (layout.predictor != 1 && layout.predictor != 2 && layout.predictor < 10)
+    throw UsageError("--Predictor must be 1, 2 (TIFF) or one of the PNG predictors 10..15");
   const std::int64_t colors = inv.Integer("Colors", 1, 32).value_or(1);
   const std::int64_t bits = inv.Integer("BitsPerComponent", 1, 16).value_or(8);
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
     throw UsageError("--BitsPerComponent must be 1, 2, 4, 8 or 16");
   const std::int64_t columns = inv.Integer("Columns", 1, 1 << 24).value_or(1);
+  layout.columns = static_cast<std::uint32_t>(columns);
+  layout.colors = static_cast<std::uint8_t>(colors);
+  layout.bits_per_component = static_cast<std::uint8_t>(bits);
   layout.bits_per_pixel = static_cast<std::uint8_t>(colors * bits);
   layout.row_bytes = static_cast<std::uint32_t>((colors * bits * columns + 7) / 8);
   return layout;
 }
 
-// Undoes PNG row filters on the decoded bytes written to it and passes the
+// Undoes the predictor on the decoded bytes written to it and passes the
 // restored rows on to the real output.
 class UnpredictingWriter : public QKIO {
  public:
   UnpredictingWriter(QKIO* out, const RowLayout& layout)
-      : out_(out), layout_(layout), row_(layout.row_bytes + 1), previous_(layout.row_bytes, 0) {}
+      : out_(out), layout_(layout), row_(layout.row_bytes + layout.TypeBytes()), previous_(layout.row_bytes, 0) {}
 
   std::int64_t GetPos() override { return written_; }
   std::int64_t GetSize() override { return written_; }
@@ -74,15 +86,23 @@ class UnpredictingWriter : public QKIO {
     return 0;
   }
   // A last row cut short is restored as far as it goes.
-  std::int64_t Finish() { return filled_ > 1 ? EmitRow() : 0; }
+  std::int64_t Finish() { return filled_ > layout_.TypeBytes() ? EmitRow() : 0; }
 
  private:
   std::int64_t EmitRow() {
-    const auto length = static_cast<std::uint32_t>(filled_ - 1);
-    UnPredict_PNG_row(length, layout_.bits_per_pixel, row_.data() + 1, previous_.data(), row_[0]);
-    std::memcpy(previous_.data(), row_.data() + 1, length);
+    const std::uint32_t type_bytes = layout_.TypeBytes();
+    const auto length = static_cast<std::uint32_t>(filled_ - type_bytes);
+    std::uint8_t* data = row_.data() + type_bytes;
+    if (layout_.Tiff()) {
+      // A short last row: its whole pixels.
+      const auto pixels = static_cast<std::uint32_t>(std::uint64_t{length} * 8 / layout_.bits_per_pixel);
+      UnPredict_TIFF_row(std::min(pixels, layout_.columns), layout_.colors, layout_.bits_per_component, data);
+    } else {
+      UnPredict_PNG_row(length, layout_.bits_per_pixel, data, previous_.data(), row_[0]);
+      std::memcpy(previous_.data(), data, length);
+    }
     filled_ = 0;
-    std::int64_t result = out_->Write(row_.data() + 1, length);
+    std::int64_t result = out_->Write(data, length);
     return result < 0 ? result : 0;
   }
 
@@ -94,15 +114,16 @@ class UnpredictingWriter : public QKIO {
   std::int64_t written_ = 0;
 };
 
-// Serves the input range as PNG-filtered rows (a type byte and the filtered
-// row), one row read and filtered at a time; a short last row is padded with
-// zeros.
+// Serves the input range as predicted rows (PNG: a type byte and the
+// filtered row; TIFF: the differenced row), one row read and predicted at a
+// time; a short last row is padded with zeros.
 class PredictingReader : public QKIO {
  public:
   PredictingReader(QKIO* in, std::int64_t position, std::uint64_t length, const RowLayout& layout)
-      : in_(in), position_(position), remaining_(length), layout_(layout), row_(layout.row_bytes + 1) {
+      : in_(in), position_(position), remaining_(length), layout_(layout),
+        row_(layout.row_bytes + layout.TypeBytes()) {
     const std::uint64_t rows = (length + layout.row_bytes - 1) / layout.row_bytes;
-    size_ = rows * (layout.row_bytes + 1);
+    size_ = rows * row_.size();
     for (std::uint8_t t = 0; t < 5; ++t) {
       set_rows_[t].assign(layout.row_bytes + 1, 0);
       set_rows_[t][0] = t;
@@ -138,11 +159,15 @@ class PredictingReader : public QKIO {
  private:
   std::int64_t NextRow() {
     const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(remaining_, layout_.row_bytes));
-    std::fill(row_.begin() + 1, row_.end(), 0);
-    std::int64_t result = in_->Read(row_.data() + 1, n);
+    const std::uint32_t type_bytes = layout_.TypeBytes();
+    std::fill(row_.begin() + type_bytes, row_.end(), 0);
+    std::int64_t result = in_->Read(row_.data() + type_bytes, n);
     if (result < 0) return result;
     remaining_ -= n;
-    Predict_PNG_row(layout_.row_bytes, layout_.bits_per_pixel, row_.data(), set_, layout_.Mask());
+    if (layout_.Tiff())
+      Predict_TIFF_row(layout_.columns, layout_.colors, layout_.bits_per_component, row_.data());
+    else
+      Predict_PNG_row(layout_.row_bytes, layout_.bits_per_pixel, row_.data(), set_, layout_.Mask());
     served_in_row_ = 0;
     return 0;
   }
@@ -166,12 +191,11 @@ QKRESULT WarnIfPartial(QKRESULT result) {
   return result;
 }
 
-// Runs a decoder, through the unpredicting writer when a PNG predictor is
-// given.
+// Runs a decoder, through the unpredicting writer when a predictor is given.
 template <class Decode>
 QKRESULT DecodeWithPredictor(const FilterCall& c, Decode decode) {
   RowLayout layout = ReadLayout(c.invocation);
-  if (!layout.Png()) return decode(c.out);
+  if (!layout.Predicted()) return decode(c.out);
   UnpredictingWriter writer(c.out, layout);
   QKRESULT result = decode(&writer);
   if (result < 0) return result;
@@ -179,14 +203,14 @@ QKRESULT DecodeWithPredictor(const FilterCall& c, Decode decode) {
   return finished < 0 ? QKIOResultCode(finished) : result;
 }
 
-// Runs an encoder over the input range, or over its PNG-filtered rows.
+// Runs an encoder over the input range, or over its predicted rows.
 // encode gets (input stream, count, position).
 template <class Encode>
 QKRESULT EncodeWithPredictor(const FilterCall& c, Encode encode) {
   RowLayout layout = ReadLayout(c.invocation);
   if (c.length > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
     throw UsageError("this filter takes at most 2147483647 input bytes; use --length");
-  if (!layout.Png()) return encode(c.in, static_cast<std::int64_t>(c.length), c.position);
+  if (!layout.Predicted()) return encode(c.in, static_cast<std::int64_t>(c.length), c.position);
   PredictingReader rows(c.in, c.position, c.length, layout);
   if (rows.GetSize() > std::numeric_limits<std::int32_t>::max())
     throw UsageError("the filtered rows exceed 2147483647 bytes; use --length");
@@ -246,7 +270,7 @@ void RegisterGeneralFilters(std::vector<FilterEntry>& table) {
       .encode = EncodeLzw,
       .decode_options = With(kPredictorOptions, "EarlyChange"),
       .encode_options = kPredictorOptions,
-      .summary = "LZW (9 to 12-bit codes), PNG predictors",
+      .summary = "LZW (9 to 12-bit codes), TIFF and PNG predictors",
   });
   table.push_back({
       .name = "FlateDecode",
@@ -255,7 +279,7 @@ void RegisterGeneralFilters(std::vector<FilterEntry>& table) {
       .encode = EncodeFlate,
       .decode_options = kPredictorOptions,
       .encode_options = With(kPredictorOptions, "level"),
-      .summary = "zlib deflate, PNG predictors",
+      .summary = "zlib deflate, TIFF and PNG predictors",
   });
 }
 

@@ -6,15 +6,14 @@
 
 #include "filter_table.h"
 #include "pdfcodecs/jpeg/jpx.h"
-#include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+#include "pixel_streams.h"
 #include "pnm.h"
 #include "streams.h"
 
 namespace pdfcodec {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
 // R,G,B <-> B,G,R: the filter functions keep blue first.
 void SwapRedBlue(std::uint8_t* pixels, std::size_t size) {
@@ -27,7 +26,8 @@ QKRESULT Decode(const FilterCall& c) {
     std::uint8_t components = 0;
     return J2K_Decode(c.out, c.in, &width, &height, &components, c.position);
   }
-  // The image goes to memory first: the PNM header needs what it turned out to be.
+  // The image goes to memory first: the PNM header needs what it turned out
+  // to be. (OpenJPEG holds the whole image while decoding anyway.)
   std::uint32_t width = 0, height = 0, n = 0, bits = 0;
   JPEG_COLOR_SPACE space = JPEG_CS_UNKNOWN;
   QKRESULT r = J2K_GetStreamInfo(c.in, c.position, width, height, n, bits, space);
@@ -56,37 +56,37 @@ QKRESULT Decode(const FilterCall& c) {
   return r;
 }
 
+// The samples stream from the input to the encoder, which takes colour as
+// B, G, R; OpenJPEG itself then holds the whole image.
 QKRESULT Encode(const FilterCall& c) {
   const Invocation& inv = c.invocation;
   // Without --rate nothing is lost; --rate 100 asks for the raw size.
   const auto rate = static_cast<std::uint8_t>(inv.Integer("rate", 0, 255).value_or(0));
   if (c.in->Seek(0, c.position) < 0) throw std::runtime_error("cannot seek the input");
-  std::uint32_t width = 0, height = 0, components = 0;
-  Bytes pixels;
+  PnmHeader header;
   if (inv.Flag("pnm")) {
     for (const char* key : {"Columns", "Rows", "Colors"})
       if (inv.Has(key)) throw UsageError(std::string("--") + key + " comes from the PNM header with --pnm");
-    const PnmHeader header = ReadPnmHeader(c.in);
-    if (header.kind == '4' || header.BitsPerSample() != 8)
-      throw UsageError("JPX encodes 8-bit PGM and PPM images");
-    width = header.width;
-    height = header.height;
-    components = header.Components();
-    pixels = ReadBytes(c.in, std::uint64_t{width} * height * components);
-    SwapRedBlue(pixels.data(), components == 3 ? pixels.size() : 0);
+    header = ReadPnmHeader(c.in);
+    if (header.kind == '4') throw UsageError("JPX encodes PGM and PPM images");
   } else {
     // Raw samples; by default the whole input is one row of grey.
-    components = static_cast<std::uint32_t>(inv.Integer("Colors", 1, 3).value_or(1));
+    const auto components = static_cast<std::uint32_t>(inv.Integer("Colors", 1, 3).value_or(1));
     if (components == 2) throw UsageError("--Colors takes 1 or 3 for JPX");
-    height = static_cast<std::uint32_t>(inv.Integer("Rows", 1, UINT32_MAX).value_or(1));
+    const auto height = static_cast<std::uint32_t>(inv.Integer("Rows", 1, UINT32_MAX).value_or(1));
     const std::uint64_t per_column = std::uint64_t{components} * height;
-    width = static_cast<std::uint32_t>(inv.Integer("Columns", 1, UINT32_MAX).value_or(c.length / per_column));
-    const std::uint64_t size = per_column * width;
-    if (size == 0 || size > c.length) throw UsageError("the input holds fewer samples than --Columns x --Rows x --Colors");
-    pixels = ReadBytes(c.in, size);
+    const auto width = static_cast<std::uint32_t>(inv.Integer("Columns", 1, UINT32_MAX).value_or(c.length / per_column));
+    if (per_column * width == 0 || per_column * width > c.length)
+      throw UsageError("the input holds fewer samples than --Columns x --Rows x --Colors");
+    header.kind = components == 3 ? '6' : '5';
+    header.width = width;
+    header.height = height;
+    header.maxval = 255;
   }
-  QKMemoryReader source(pixels.data(), pixels.size());
-  return J2K_Encode(c.out, &source, width, height, static_cast<std::uint8_t>(components), rate);
+  // PPM pixels come as R, G, B; raw colour samples are B, G, R already.
+  RequireSamples(c, header);
+  PnmSampleReader source(c.in, header, /*swap_red_blue=*/inv.Flag("pnm"));
+  return J2K_Encode(c.out, &source, header.width, header.height, static_cast<std::uint8_t>(header.Components()), rate);
 }
 
 const char* ColourSpaceName(JPEG_COLOR_SPACE space) {
@@ -116,7 +116,9 @@ void RegisterJpxFilters(std::vector<FilterEntry>& table) {
   FilterEntry jpx;
   jpx.name = "JPXDecode";
   jpx.abbreviation = "JPX";
-  jpx.summary = "JPEG 2000 images (OpenJPEG); --pnm reads/writes PGM/PPM, decoded colour is B,G,R without it";
+  jpx.summary =
+      "JPEG 2000 images (OpenJPEG, which holds the whole image in memory); --pnm reads/writes PGM/PPM, decoded "
+      "colour is B,G,R without it";
   jpx.decode = Decode;
   jpx.encode = Encode;
   jpx.info = Info;

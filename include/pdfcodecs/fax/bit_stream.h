@@ -72,6 +72,13 @@ class PDFCODECS_API QKBitStream : public MKAllocated {
   // bits go ahead of the value. A cut write keeps the leading bits.
   std::uint32_t WriteBits(std::uint32_t value, std::uint32_t count);
   std::uint32_t WriteMultiBits(std::uint32_t bit, std::uint32_t count);
+  // Runs of alternating bits, the first of value first_bit, run i ending at
+  // min(ends[i], limit) and starting where run i - 1 ended (an end below the
+  // one before gives an empty run): the same bits as one WriteMultiBits per
+  // run, in one pass. Only when all of them fit; false, with nothing
+  // written, otherwise.
+  bool WriteAlternatingRuns(const std::uint32_t* ends, std::uint32_t count, std::uint32_t limit,
+                            std::uint32_t first_bit);
 
  private:
   std::uint32_t BitsLeft() const;

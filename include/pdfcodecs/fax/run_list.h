@@ -48,6 +48,7 @@ class RunList {
   bool Full() const { return size_ >= capacity_; }
   void Push(std::uint32_t position) { data_[size_++] = position; }  // caller checks Full()
   std::uint32_t operator[](std::uint32_t i) const { return data_[i]; }
+  const std::uint32_t* Data() const { return data_; }
   std::uint32_t Back() const { return data_[size_ - 1]; }
 
  private:

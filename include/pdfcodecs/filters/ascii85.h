@@ -12,6 +12,8 @@
 PDFCODECS_API QKRESULT ascii85_encode(QKIO* out, QKIO* in, std::int32_t count, std::int64_t position);
 
 // Decodes base-85 text up to "~". Returns 0x820203ea when the count runs out
-// before "~"; the groups decoded until then stay written. The count is taken
-// as unsigned.
+// before "~"; the groups decoded until then stay written, and a last partial
+// group of n characters gives its n - 1 bytes, as before "~". Output is
+// written in blocks of up to 8192 bytes; whatever was decoded before a
+// failure is written before it is returned. The count is taken as unsigned.
 PDFCODECS_API QKRESULT ASCII85Decode(QKIO* out, QKIO* in, std::int32_t count, std::int64_t position);

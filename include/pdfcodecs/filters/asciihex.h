@@ -11,7 +11,9 @@
 // NUL byte, then ">" CR LF. A negative count gives 0x82050001.
 PDFCODECS_API QKRESULT asciihex_encode(QKIO* out, QKIO* in, int count, std::int64_t position);
 
-// Decodes count bytes of hex text from in at position, up to ">"; white space
-// is skipped, other non-hex characters count as 0, an odd last digit is
-// dropped. A negative count gives 0x82050001.
+// Decodes count bytes of hex text from in at position, up to ">"; white
+// space (NUL included) is skipped, other non-hex characters count as 0, an
+// odd last digit is taken as if a 0 followed it. Output is written in blocks
+// of up to 8192 bytes; whatever was decoded before a failure is written
+// before it is returned. A negative count gives 0x82050001.
 PDFCODECS_API QKRESULT ASCIIHEXDecode(QKIO* out, QKIO* in, int count, std::int64_t position);

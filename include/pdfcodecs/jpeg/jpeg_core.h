@@ -67,6 +67,15 @@ class PDFCODECS_API JPEG_Core : public MKAllocated {
   void SetBits(std::uint32_t bits);
   std::uint32_t Bits() const { return bits_; }
 
+  // The colour space the compressed components are in, overriding what the
+  // markers say (PDF's /ColorTransform: 0 means RGB or CMYK, 1 YCbCr or
+  // YCCK); JPEG_CS_UNKNOWN, the default, follows the markers. Applies to
+  // the decodes started after it is set.
+  void SetSourceColorSpace(JPEG_COLOR_SPACE space) { source_space_ = space; }
+  // True when the compressed data ended before the image did during the
+  // last decode: the rest of the image was filled in.
+  bool InputEndedEarly() const { return input_ended_early_; }
+
   // Reads the header once; reports colour flag (0 = one grey component),
   // width and height. 0x02050000, or 0x82050002.
   QKRESULT ReadPageInfo(std::uint32_t* color, std::uint32_t* width, std::uint32_t* height);
@@ -133,4 +142,6 @@ class PDFCODECS_API JPEG_Core : public MKAllocated {
   std::uint32_t encode_row_length_ = 0;
   std::uint32_t encode_height_ = 0;
   bool tables_written_ = false;  // EncodeTables ran; EncodeData may follow
+  JPEG_COLOR_SPACE source_space_ = JPEG_CS_UNKNOWN;
+  bool input_ended_early_ = false;
 };
