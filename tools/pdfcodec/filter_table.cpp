@@ -42,6 +42,12 @@ bool IsPdfFilterName(const std::string& name) {
   return false;
 }
 
+std::string FullPdfFilterName(const std::string& name) {
+  for (const auto& f : kPdfFilters)
+    if (SameName(name, f.name) || SameName(name, f.abbreviation)) return f.name;
+  return name;
+}
+
 const std::vector<FilterEntry>& SupportedFilters() {
   static const std::vector<FilterEntry> table = BuildTable();
   return table;

@@ -43,6 +43,9 @@ struct FilterEntry {
 
 // Every PDF filter name pdfcodec understands, supported by this build or not.
 bool IsPdfFilterName(const std::string& name);
+// The full PDF name for a name or abbreviation in any case ("fl" ->
+// "FlateDecode"); a name pdfcodec does not know comes back as given.
+std::string FullPdfFilterName(const std::string& name);
 // The filters this build supports, in listing order.
 const std::vector<FilterEntry>& SupportedFilters();
 // Case-insensitive lookup by name or abbreviation; null when not supported.
