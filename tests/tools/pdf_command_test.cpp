@@ -407,7 +407,9 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
   r = Shell("$PDFCODEC pdf check " + pdf);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Row(r.out, "JBIG2Decode"), (std::vector<int>{1, 0, 0, 0, 0, 1})) << r.out;
-  EXPECT_EQ(Row(r.out, "all"), (std::vector<int>{5, 4, 0, 0, 0, 1})) << r.out;
+  // qpdf decodes the plain JPEG but refuses one with DecodeParms.
+  EXPECT_EQ(Row(r.out, "DCTDecode"), (std::vector<int>{1, 1, 0, 0, 0, 0})) << r.out;
+  EXPECT_EQ(Row(r.out, "all"), (std::vector<int>{5, 4, 0, 0, 1, 1})) << r.out;
 }
 
 TEST_F(PdfCommand, EncryptedFilesWithEachRevision) {

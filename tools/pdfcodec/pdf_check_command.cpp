@@ -14,7 +14,7 @@
 namespace pdfcodec {
 namespace {
 
-// The filters qpdf decodes itself (with the predictors).
+// The filters qpdf decodes itself without loss (with the predictors).
 const std::set<std::string> kPeerFilters = {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "FlateDecode",
                                             "RunLengthDecode"};
 
@@ -32,6 +32,17 @@ class CappedPipeline : public Pipeline {
  private:
   std::uint64_t cap_;
 };
+
+// qpdf's decoding of the whole chain at `level`; false when it fails or
+// would not decode every filter.
+bool PeerDecodes(QPDFObjectHandle object, qpdf_stream_decode_level_e level, CappedPipeline& peer) {
+  bool attempted = false;
+  try {
+    return object.pipeStreamData(&peer, &attempted, 0, level, true, false) && attempted;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 struct Tally {
   int streams = 0, equal = 0, differ = 0, our_error = 0, peer_error = 0, unsupported = 0;
@@ -55,11 +66,12 @@ void CheckStream(QPDFObjectHandle object, const DecodeLimits& limits, FileCheck&
   const auto chain = FilterChain(dict);
   if (chain.empty()) return;
   std::string key;
-  bool peer_decodes = true;
-  for (const auto& step : chain) {
-    const std::string name = FullPdfFilterName(step.name);
+  bool peer_decodes = true, peer_lossy = true;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::string name = FullPdfFilterName(chain[i].name);
     key += (key.empty() ? "" : " ") + name;
     peer_decodes = peer_decodes && kPeerFilters.count(name);
+    peer_lossy = peer_lossy && (kPeerFilters.count(name) || (name == "DCTDecode" && i + 1 == chain.size()));
   }
   Tally& tally = check.per_chain[key];
   ++tally.streams;
@@ -85,12 +97,7 @@ void CheckStream(QPDFObjectHandle object, const DecodeLimits& limits, FileCheck&
 
   if (peer_decodes) {
     CappedPipeline peer(limits.max_bytes);
-    bool attempted = false, peer_ok = false;
-    try {
-      peer_ok = object.pipeStreamData(&peer, &attempted, 0, qpdf_dl_specialized, true, false) && attempted;
-    } catch (const std::exception&) {
-      peer_ok = false;
-    }
+    const bool peer_ok = PeerDecodes(object, qpdf_dl_specialized, peer);
     if (!peer_ok) {
       ++tally.peer_error;
       if (ours.ok) finding("qpdf cannot decode it; ours decodes " + std::to_string(ours.data.size()) + " bytes");
@@ -110,6 +117,15 @@ void CheckStream(QPDFObjectHandle object, const DecodeLimits& limits, FileCheck&
     return;
   }
 
+  // qpdf's JPEG decoder tells a broken JPEG from a failure of ours; its
+  // samples are not compared (JPEG decoders may round differently).
+  if (peer_lossy) {
+    CappedPipeline peer(limits.max_bytes);
+    if (!PeerDecodes(object, qpdf_dl_all, peer)) {
+      ++tally.peer_error;
+      if (!ours.ok) return;  // broken for both
+    }
+  }
   // An image filter: decoded without error to the size the image states.
   if (!ours.ok) {
     check.failed = true;

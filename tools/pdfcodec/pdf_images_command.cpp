@@ -75,7 +75,7 @@ std::string WriteImage(ImageUse use, const std::filesystem::path& dir, const Pdf
   if (image.decoded.data.size() < image.info->SampleBytes())
     result = "short: " + std::to_string(image.decoded.data.size()) + " of " +
              std::to_string(image.info->SampleBytes()) + " bytes, the rest black";
-  if (image.decoded.code > 0) result += " (" + DescribeCode(image.decoded.code) + ")";
+  if (IsWarning(image.decoded.code)) result += " (" + DescribeCode(image.decoded.code) + ")";
   return result;
 }
 

@@ -65,6 +65,9 @@ struct DecodeLimits {
 DecodedStream DecodeChain(const std::vector<std::uint8_t>& raw, const std::vector<FilterStep>& chain,
                           const DecodeLimits& limits);
 
+// A success code that warns (Flate: the data broke off after some output).
+inline bool IsWarning(QKRESULT code) { return (static_cast<std::uint32_t>(code) >> 30) == 1; }
+
 // The code as pdfcodec prints it: "0x82050017 corrupt data".
 std::string DescribeCode(QKRESULT code);
 
