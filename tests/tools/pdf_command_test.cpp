@@ -343,11 +343,12 @@ ImageFile ImageFixture() {
   for (std::size_t i = 0; i < colour.size(); i += 3) colour[i] = 200, colour[i + 1] = 50, colour[i + 2] = 30;
   const Bytes dct_rgb = Encoded(colour, [](QKIO* o, QKIO* i) { return DCT_Encode(o, i, 16, 8, 3, 95); });
   const Bytes fax = Encoded(f.bilevel, [](QKIO* o, QKIO* i) { return Compress_CCITT(o, i, 64, 16, -1, 0, 0, 1); });
+  const Bytes fax_g3 = Encoded(f.bilevel, [](QKIO* o, QKIO* i) { return Compress_CCITT(o, i, 64, 16, 0, 0, 0, 1); });
 
   const int catalog = w.Add("<< /Type /Catalog /Pages 2 0 R >>");
   w.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   w.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /J 5 0 R "
-        "/D 6 0 R /F 7 0 R /Form 8 0 R /B 13 0 R >> /Pattern << /P 10 0 R >> >> >>");
+        "/D 6 0 R /F 7 0 R /Form 8 0 R /B 13 0 R /I 14 0 R /H 15 0 R >> /Pattern << /P 10 0 R >> >> >>");
   w.AddStream("<< >>", FromText("/J Do /D Do /F Do /Form Do /B Do\n"));
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 16 /Height 8 /Filter /JPXDecode >>", jpx);  // 5
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray "
@@ -372,6 +373,15 @@ ImageFile ImageFixture() {
               Bytes{0, 85, 170, 255});  // 12
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Filter /JBIG2Decode >>",
               Bytes{0x97, 0x4A});  // 13
+  // The same picture in Group 3 (K 0), decoded with 1 = black (BlackIs1)
+  // and drawn with Decode [1 0], which shows it as it was.
+  w.AddStream("<< /Type /XObject /Subtype /Image /Width 64 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
+              "/Decode [1 0] /Filter /CCITTFaxDecode /DecodeParms << /K 0 /Columns 64 /BlackIs1 true >> >>",
+              fax_g3);  // 14
+  // A few bytes claiming a huge image.
+  w.AddStream("<< /Type /XObject /Subtype /Image /Width 16000000 /Height 16000000 /BitsPerComponent 8 "
+              "/ColorSpace /DeviceRGB >>",
+              Bytes{1, 2, 3});  // 15
   f.pdf = w.Build(catalog);
   return f;
 }
@@ -380,9 +390,13 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
   const ImageFile f = ImageFixture();
   const std::string pdf = Write("images.pdf", f.pdf);
   ShellRun r = Shell("$PDFCODEC pdf images " + pdf + " " + Path("img"));
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("5 images written"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;  // the huge one
+  EXPECT_NE(r.out.find("6 images written to " + Path("img") + ", 1 failed, 1 in filters this build does not support"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("not supported: JBIG2Decode"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("more than 268435456 (--max-decoded raises the cap)"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "img" / "page1-obj15.ppm"));
 
   // JPX losslessly; the JPEG within its loss.
   EXPECT_EQ(Text(Read("img/page1-obj5.pgm")), Pnm("P5\n16 8\n255\n", f.grey));
@@ -393,6 +407,7 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
   Bytes pbm(f.bilevel);
   for (auto& b : pbm) b = static_cast<std::uint8_t>(~b);
   EXPECT_EQ(Text(Read("img/page1-obj7.pbm")), Pnm("P4\n64 16\n", pbm));
+  EXPECT_EQ(Read("img/page1-obj14.pbm"), Read("img/page1-obj7.pbm"));
   // Inside the form: R, G, B in order.
   const Bytes rgb = Read("img/page1-obj9.ppm");
   ASSERT_EQ(rgb.size(), 12u + 16 * 8 * 3);
@@ -409,7 +424,7 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
   EXPECT_EQ(Row(r.out, "JBIG2Decode"), (std::vector<int>{1, 0, 0, 0, 0, 1})) << r.out;
   // qpdf decodes the plain JPEG but refuses one with DecodeParms.
   EXPECT_EQ(Row(r.out, "DCTDecode"), (std::vector<int>{1, 1, 0, 0, 0, 0})) << r.out;
-  EXPECT_EQ(Row(r.out, "all"), (std::vector<int>{5, 4, 0, 0, 1, 1})) << r.out;
+  EXPECT_EQ(Row(r.out, "all"), (std::vector<int>{6, 5, 0, 0, 1, 1})) << r.out;
 }
 
 TEST_F(PdfCommand, EncryptedFilesWithEachRevision) {

@@ -38,6 +38,15 @@ DecodedImage DecodeImage(const std::vector<std::uint8_t>& raw, QPDFObjectHandle 
   image.decoded = DecodeChain(raw, FilterChain(dict), limits);
   image.info = DescribeImage(dict, resources);
   if (image.info && image.decoded.layout) ApplyCodecLayout(*image.info, *image.decoded.layout);
+  // The rows written are bounded like decoded data: a few bytes of data
+  // may claim a huge image, which would be written out padded.
+  if (image.info && image.decoded.ok && PnmRowBytes(*image.info, true) > limits.max_bytes) {
+    image.decoded.ok = false;
+    image.decoded.error = "the image is " + std::to_string(PnmRowBytes(*image.info, true)) +
+                          " bytes as a PNM file, more than " + std::to_string(limits.max_bytes) +
+                          " (--max-decoded raises the cap)";
+    return image;
+  }
   QPDFObjectHandle smask = dict.getKey("/SMask");
   if (!image.info || !smask.isStream()) return image;
   try {

@@ -229,6 +229,12 @@ void ApplyCodecLayout(ImageInfo& info, const SampleLayout& layout) {
   info.bits = static_cast<int>(layout.bits == 16 ? 16 : 8);
 }
 
+std::uint64_t PnmRowBytes(const ImageInfo& info, bool alpha) {
+  if (IsBilevel(info, alpha)) return (std::uint64_t{info.width} + 7) / 8 * info.height;
+  const std::uint64_t sample_bytes = info.bits == 16 && !info.indexed ? 2 : 1;
+  return std::uint64_t{info.width} * info.height * (Channels(info) + (alpha ? 1 : 0)) * sample_bytes;
+}
+
 std::string PnmExtension(const ImageInfo& info, bool alpha) {
   if (IsBilevel(info, alpha)) return "pbm";
   const int channels = Channels(info);

@@ -53,6 +53,9 @@ struct AlphaPlane {
 // The file extension WritePnm will use: "pbm", "pgm", "ppm" or "pam".
 std::string PnmExtension(const ImageInfo& info, bool alpha);
 
+// Bytes of the rows WritePnm writes (its header aside).
+std::uint64_t PnmRowBytes(const ImageInfo& info, bool alpha);
+
 // Writes the image; samples shorter than the dictionary states are padded
 // with zeros (the caller reports that). Returns false when the file cannot
 // be written.
