@@ -188,10 +188,12 @@ Fixture GeneralFile() {
                             "14 0 R] >>");
   w.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   w.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
-        "/Resources << /XObject << /Im1 5 0 R /Mask 6 0 R >> >> >>");
-  // The content stream: an inline grey image in ASCIIHex.
+        "/Resources << /XObject << /Im1 5 0 R /Mask 6 0 R >> /ColorSpace << /P [/Indexed /DeviceRGB 2 "
+        "<FF000000FF000000FF>] >> >> >>");
+  // The content stream: an inline grey image in ASCIIHex, and one in a
+  // palette the page's resources name.
   const std::string content = "q 10 0 0 10 0 0 cm BI /W 3 /H 2 /BPC 8 /CS /G /F /AHx ID 00407F\nBFFF10> EI Q "
-                              "/Im1 Do /Mask Do\n";
+                              "BI /W 2 /H 1 /BPC 8 /CS /P ID \x01\x02 EI /Im1 Do /Mask Do\n";
   f.plain[w.AddStream("<< >>", FromText(content))] = FromText(content);
   // An RGB image, Flate with PNG predictors: 4 x 3 pixels.
   Bytes rgb(4 * 3 * 3);
@@ -307,11 +309,13 @@ TEST_F(PdfCommand, ImagesWritesXObjectsInlineImagesAndMasks) {
   const std::string pdf = Write("general.pdf", f.pdf);
   ShellRun r = Shell("$PDFCODEC pdf images " + pdf + " " + Path("img"));
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("3 images written"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("4 images written"), std::string::npos) << r.out;
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "img")) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"page1-inline1.pgm", "page1-obj5.ppm", "page1-obj6.pbm"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"page1-inline1.pgm", "page1-inline2.ppm", "page1-obj5.ppm",
+                                             "page1-obj6.pbm"}));
+  EXPECT_EQ(Text(Read("img/page1-inline2.ppm")), Pnm("P6\n2 1\n255\n", {0x00, 0xFF, 0x00, 0x00, 0x00, 0xFF}));
   EXPECT_EQ(Text(Read("img/page1-inline1.pgm")), Pnm("P5\n3 2\n255\n", {0x00, 0x40, 0x7F, 0xBF, 0xFF, 0x10}));
   EXPECT_EQ(Text(Read("img/page1-obj5.ppm")), Pnm("P6\n4 3\n255\n", f.plain.at(5)));
   // Decode [1 0]: a 1 sample paints, which PBM writes as 1 (black); the
@@ -493,6 +497,17 @@ TEST_F(PdfCommand, DamagedFilesAndCapsAreReportedAndTheRestGoesOn) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("exceed 1000 bytes"), std::string::npos) << r.out;
   EXPECT_EQ(Shell("$PDFCODEC pdf extract --max-decoded 3000 " + good + " 7 " + Path("capped")).status, 0);
+  // Parameters alone asking for rows of a gigabyte.
+  PdfWriter rows;
+  rows.Add("<< /Type /Catalog /Pages 2 0 R /S 3 0 R >>");
+  rows.Add("<< /Type /Pages /Kids [] /Count 0 >>");
+  rows.AddStream("<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 32 /BitsPerComponent 16 "
+                 "/Columns 16777216 >> >>",
+                 Zlib(FromText("abc")));
+  r = Shell("$PDFCODEC pdf extract " + Write("rows.pdf", rows.Build(1)) + " 3 " + Path("rows") + " 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("rows of 1073741824 bytes exceed the cap"), std::string::npos) << r.out;
+
   // Ours and qpdf's both stop at the cap: reported, not a difference.
   r = Shell("$PDFCODEC pdf check --max-decoded 1000 " + good);
   EXPECT_EQ(r.status, 0) << r.out;

@@ -78,7 +78,7 @@ bool ResolveSpace(QPDFObjectHandle cs, QPDFObjectHandle resources, ImageInfo& in
     info.space = "DeviceN(" + std::to_string(info.components) + ")";
     return info.components >= 1 && info.components <= 32;
   }
-  if ((family == "Indexed" || family == "I") && cs.getArrayNItems() >= 4 && depth == 0) {
+  if ((family == "Indexed" || family == "I") && cs.getArrayNItems() >= 4) {
     ImageInfo base;
     if (!ResolveSpace(first, resources, base, depth + 1) || base.indexed) return false;
     QPDFObjectHandle hival = cs.getArrayItem(2);

@@ -136,6 +136,24 @@ std::vector<std::string> StepArguments(const FilterEntry& entry, QPDFObjectHandl
   return args;
 }
 
+// The predictor's row buffers are sized from DecodeParms alone, so a few
+// bytes of parameters could ask for gigabytes: rows count against the cap.
+void CheckPredictorRow(QPDFObjectHandle parms, const DecodeLimits& limits) {
+  if (!parms.isDictionary()) return;
+  auto number = [&](const char* key, long long fallback) {
+    QPDFObjectHandle value = parms.getKey(key);
+    return value.isInteger() ? value.getIntValue() : fallback;
+  };
+  if (number("/Predictor", 1) < 2) return;
+  const long long colors = number("/Colors", 1), bits = number("/BitsPerComponent", 8), columns = number("/Columns", 1);
+  // Out-of-range values are the handler's to refuse; only sizes matter here.
+  if (colors < 1 || colors > 32 || bits < 1 || bits > 16 || columns < 1 || columns > (1 << 24)) return;
+  const auto row = static_cast<std::uint64_t>((colors * bits * columns + 7) / 8);
+  if (2 * row > limits.max_bytes)
+    throw std::runtime_error("the predictor's rows of " + std::to_string(row) + " bytes exceed the cap of " +
+                             std::to_string(limits.max_bytes) + " (--max-decoded raises it)");
+}
+
 // How an image filter at the end of the chain is asked for samples in PDF
 // order: through --pnm when the codec writes a PNM for them.
 std::optional<SampleLayout> ImageHeader(const std::string& name, const std::vector<std::uint8_t>& input) {
@@ -161,6 +179,7 @@ void TakePnmSamples(DecodedStream& result) {
 
 void RunStep(const FilterEntry& entry, QPDFObjectHandle parms, bool last, const DecodeLimits& limits,
              DecodedStream& result) {
+  CheckPredictorRow(parms, limits);
   TemporaryFiles temporary;
   std::vector<std::string> args = StepArguments(entry, parms, limits, temporary);
   std::vector<std::uint8_t> input;
