@@ -51,16 +51,14 @@ class CappedBlock : public DSizedMemoryBlock {
     return DSizedMemoryBlock::SetSize(size);
   }
   bool Exceeded() const { return exceeded_; }
-  std::vector<std::uint8_t> Bytes() const {
+  std::vector<std::uint8_t> Bytes() {
     const std::uint8_t* data = GetDataPtr();
-    return data ? std::vector<std::uint8_t>(data, data + size_) : std::vector<std::uint8_t>();
+    return data ? std::vector<std::uint8_t>(data, data + GetSize()) : std::vector<std::uint8_t>();
   }
-  void NoteSize() { size_ = static_cast<std::size_t>(GetSize()); }
 
  private:
   std::uint64_t cap_;
   bool exceeded_ = false;
-  std::size_t size_ = 0;
 };
 
 // Temporary files handed to a handler by path (JBIG2Globals), removed when
@@ -195,7 +193,6 @@ void RunStep(const FilterEntry& entry, QPDFObjectHandle parms, bool last, const 
   CappedBlock out(limits.max_bytes);
   FilterCall call{invocation, &in, &out, stderr, 0, input.size()};
   const QKRESULT code = entry.decode(call);
-  out.NoteSize();
   result.data = out.Bytes();
   result.code = code;
   if (out.Exceeded()) {
