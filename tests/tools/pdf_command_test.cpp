@@ -352,7 +352,7 @@ ImageFile ImageFixture() {
   const int catalog = w.Add("<< /Type /Catalog /Pages 2 0 R >>");
   w.Add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   w.Add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << /XObject << /J 5 0 R "
-        "/D 6 0 R /F 7 0 R /Form 8 0 R /B 13 0 R /I 14 0 R /H 15 0 R >> /Pattern << /P 10 0 R >> >> >>");
+        "/D 6 0 R /F 7 0 R /Form 8 0 R /B 13 0 R /I 14 0 R /H 15 0 R >> /Pattern << /P 10 0 R >> /Font << /T3 16 0 R >> >> >>");
   w.AddStream("<< >>", FromText("/J Do /D Do /F Do /Form Do /B Do\n"));
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 16 /Height 8 /Filter /JPXDecode >>", jpx);  // 5
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray "
@@ -386,6 +386,10 @@ ImageFile ImageFixture() {
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 16000000 /Height 16000000 /BitsPerComponent 8 "
               "/ColorSpace /DeviceRGB >>",
               Bytes{1, 2, 3});  // 15
+  // A Type 3 glyph drawn as an inline image mask.
+  w.Add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /CharProcs << /a 17 0 R >> "
+        "/Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1] >>");  // 16
+  w.AddStream("<< >>", FromText("1 0 0 0 1 1 d1 BI /W 8 /H 1 /IM true ID \xF0 EI\n"));  // 17
   f.pdf = w.Build(catalog);
   return f;
 }
@@ -395,7 +399,7 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
   const std::string pdf = Write("images.pdf", f.pdf);
   ShellRun r = Shell("$PDFCODEC pdf images " + pdf + " " + Path("img"));
   EXPECT_EQ(r.status, 1) << r.out;  // the huge one
-  EXPECT_NE(r.out.find("6 images written to " + Path("img") + ", 1 failed, 1 in filters this build does not support"),
+  EXPECT_NE(r.out.find("7 images written to " + Path("img") + ", 1 failed, 1 in filters this build does not support"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("not supported: JBIG2Decode"), std::string::npos) << r.out;
@@ -412,6 +416,7 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
   for (auto& b : pbm) b = static_cast<std::uint8_t>(~b);
   EXPECT_EQ(Text(Read("img/page1-obj7.pbm")), Pnm("P4\n64 16\n", pbm));
   EXPECT_EQ(Read("img/page1-obj14.pbm"), Read("img/page1-obj7.pbm"));
+  EXPECT_EQ(Text(Read("img/page1-inline1.pbm")), Pnm("P4\n8 1\n", {0x0F}));
   // Inside the form: R, G, B in order.
   const Bytes rgb = Read("img/page1-obj9.ppm");
   ASSERT_EQ(rgb.size(), 12u + 16 * 8 * 3);
