@@ -31,6 +31,8 @@ const std::set<std::string> kParmKeys = {"Predictor", "Colors",   "BitsPerCompon
                                          "Rows",      "EndOfBlock", "BlackIs1",       "JBIG2Globals",
                                          "ColorTransform"};
 
+constexpr int kMaxParameterNesting = 4;
+
 // A memory stream that refuses to grow past a cap, so that a small stream
 // cannot make the tool allocate without bound.
 class CappedBlock : public DSizedMemoryBlock {
@@ -122,7 +124,14 @@ std::vector<std::string> StepArguments(const FilterEntry& entry, QPDFObjectHandl
     else if (value.isBool()) text = value.getBoolValue() ? "true" : "false";
     else if (value.isStream()) {
       // A stream parameter (the JBIG2 globals) goes to the handler as a
-      // file holding its decoded data.
+      // file holding its decoded data. It may name itself as its own
+      // parameter: the nesting is bounded.
+      static thread_local int nesting = 0;
+      if (nesting >= kMaxParameterNesting) throw std::runtime_error("its " + option + " streams nest too deep");
+      struct Nest {
+        Nest() { ++nesting; }
+        ~Nest() { --nesting; }
+      } nest;
       DecodedStream decoded = DecodeChain(RawStreamBytes(value), FilterChain(value.getDict()), limits);
       if (!decoded.ok) throw std::runtime_error("its " + option + " stream does not decode: " + decoded.error);
       text = temporary.Write(decoded.data);
