@@ -37,14 +37,24 @@ class ProgressBar {
 };
 
 std::string FileName(ImageUse use, const std::string& extension) {
-  std::string name = "page" + std::to_string(use.page) + "-";
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) on "text" + string
+  // chains here in optimised builds.
+  std::string name = "page";
+  name += std::to_string(use.page);
   if (use.stream.isStream()) {
-    name += "obj" + std::to_string(use.stream.getObjectID());
-    if (use.stream.getGeneration() != 0) name += "g" + std::to_string(use.stream.getGeneration());
+    name += "-obj";
+    name += std::to_string(use.stream.getObjectID());
+    if (use.stream.getGeneration() != 0) {
+      name += 'g';
+      name += std::to_string(use.stream.getGeneration());
+    }
   } else {
-    name += "inline" + std::to_string(use.inline_number);
+    name += "-inline";
+    name += std::to_string(use.inline_number);
   }
-  return name + "." + extension;
+  name += '.';
+  name += extension;
+  return name;
 }
 
 // Decodes and writes one image; returns the table's result column.
