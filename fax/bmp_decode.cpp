@@ -25,6 +25,19 @@ std::uint64_t OutputStride(std::uint32_t bits_per_pixel, std::uint32_t width) {
   }
 }
 
+// Bytes of one output row without its padding.
+std::uint64_t OutputRowBytes(std::uint32_t bits_per_pixel, std::uint32_t width) {
+  switch (bits_per_pixel) {
+    case 1:
+      return SourceRowBytes(1, width);
+    case 4:
+    case 8:
+      return width;
+    default:
+      return std::uint64_t{width} * 3;
+  }
+}
+
 // Where the source bytes lie: [begin, begin + size).
 struct SourceSpan {
   std::uintptr_t begin;
@@ -100,9 +113,7 @@ std::int32_t Decode(std::uint32_t bits_per_pixel, std::uint32_t width, std::uint
   }
   const bmp::BitFields fields(bits_per_pixel, compression, masks);
   const std::uint64_t in_bytes = SourceRowBytes(bits_per_pixel, width);
-  const std::uint64_t out_bytes = bits_per_pixel <= 8 && bits_per_pixel != 1 ? width
-                                  : bits_per_pixel == 1                     ? in_bytes
-                                                                            : std::uint64_t{width} * 3;
+  const std::uint64_t out_bytes = OutputRowBytes(bits_per_pixel, width);
   for (std::uint32_t k = 0; k < height; ++k) {
     const std::uint8_t* row = span.Row(src, src_stride, k, in_bytes);
     if (!row || stride * k + out_bytes > limit) break;

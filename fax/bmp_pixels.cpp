@@ -43,12 +43,14 @@ const std::uint32_t* ChosenMasks(std::uint32_t bits_per_pixel, std::uint32_t com
 }  // namespace
 
 BitFields::BitFields(std::uint32_t bits_per_pixel, std::uint32_t compression, const std::uint32_t* masks)
-    : bytes(bits_per_pixel == 16 ? 2 : 4),
-      byte_aligned(bits_per_pixel == 32 && ChosenMasks(32, compression, masks)[0] == kMasks888[0] &&
-                   ChosenMasks(32, compression, masks)[1] == kMasks888[1] &&
-                   ChosenMasks(32, compression, masks)[2] == kMasks888[2]),
-      red(ChosenMasks(bits_per_pixel, compression, masks)[0] & (bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu)),
-      green(ChosenMasks(bits_per_pixel, compression, masks)[1] & (bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu)),
-      blue(ChosenMasks(bits_per_pixel, compression, masks)[2] & (bytes == 2 ? 0xFFFFu : 0xFFFFFFFFu)) {}
+    : BitFields(bits_per_pixel == 16 ? 2 : 4, ChosenMasks(bits_per_pixel, compression, masks)) {}
+
+// 16-bit pixels have only their low 16 bits to give.
+BitFields::BitFields(std::uint32_t pixel_bytes, const std::uint32_t* m)
+    : bytes(pixel_bytes),
+      byte_aligned(pixel_bytes == 4 && m[0] == kMasks888[0] && m[1] == kMasks888[1] && m[2] == kMasks888[2]),
+      red(pixel_bytes == 2 ? m[0] & 0xFFFF : m[0]),
+      green(pixel_bytes == 2 ? m[1] & 0xFFFF : m[1]),
+      blue(pixel_bytes == 2 ? m[2] & 0xFFFF : m[2]) {}
 
 }  // namespace bmp

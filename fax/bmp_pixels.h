@@ -62,6 +62,9 @@ struct BitFields {
   std::uint32_t bytes;  // 2 or 4 a pixel
   bool byte_aligned;
   Channel red, green, blue;
+
+ private:
+  BitFields(std::uint32_t pixel_bytes, const std::uint32_t* masks);
 };
 
 // Each 4-bit pixel of a packed row (high nibble first) as one index byte.
