@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t reach = rle ? BmpRunLengthBound(f.width, f.height)
                                   : std::uint64_t{f.height} * static_cast<std::uint64_t>(stride);
   std::vector<std::uint8_t> padded(static_cast<std::size_t>(reach), 0);
-  std::memcpy(padded.data(), pixels, std::min<std::size_t>(available, padded.size()));
+  if (!padded.empty()) std::memcpy(padded.data(), pixels, std::min<std::size_t>(available, padded.size()));
   BMPDecode(f.bits_per_pixel, f.width, f.height, padded.data(), stride, out.data(), f.compression, masks);
   return 0;
 }
