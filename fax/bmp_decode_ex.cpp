@@ -219,12 +219,11 @@ class FrameSink {
     }
     return true;
   }
-  // Closes the row still locked at the end.
-  void Finish(bool four_bit) {
-    if (!bits_.bits) return;
-    if (four_bit) frame_->ReleaseRow(&bits_);
-    else frame_->UnlockRow(&bits_);
-  }
+  // Hands back the row still locked at the end (the top row of most
+  // images, which ends with the end of the bitmap, not of a line) as
+  // written, for RLE4 as for RLE8: releasing it would lose its pixels in a
+  // frame buffer that stores rows when they are unlocked.
+  void Finish() { frame_->UnlockRow(&bits_); }
 
  private:
   // True when pixel x_ of the current row can be written (locking the row
@@ -264,7 +263,7 @@ std::int32_t DecodeRunLength(const Settings& s, QKIO* in, DFrameBuffer* frame, D
   StreamBytes bytes(in, block.get());
   FrameSink sink(s, frame, progress);
   bmp::ParseRunLength(bytes, s.bits_per_pixel == 4, sink);
-  sink.Finish(s.bits_per_pixel == 4);
+  sink.Finish();
   return 0;
 }
 

@@ -90,6 +90,7 @@ TEST(BmpDecode, Rle4LiteralsArePaddedToEvenBytes) {
   ASSERT_EQ(ex->result, 0);
   EXPECT_EQ(ex->Row(1, 8), (Bytes{1, 2, 3, 7, 0, 0, 0, 0}));
   EXPECT_EQ(ex->Row(0, 8), (Bytes{4, 5, 6, 7, 8, 9, 10, 0}));
+  EXPECT_EQ(ex->frame->Unlocks(), 2u);  // the top row, ended by the end of the bitmap, too
 
   Bytes dst(16, 0);
   ASSERT_EQ(BMPDecode(4, 8, 2, rle.data(), 0, dst.data(), kBmpRle4, nullptr), 0);
