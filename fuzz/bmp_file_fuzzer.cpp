@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    (f.bits_per_pixel == 8 && f.compression == kBmpRle8);
   const std::uint64_t reach = rle ? BmpRunLengthBound(f.width, f.height)
                                   : std::uint64_t{f.height} * static_cast<std::uint64_t>(stride);
+  if (reach > kMaxPixels * 8) return 0;
   std::vector<std::uint8_t> padded(static_cast<std::size_t>(reach), 0);
   if (!padded.empty()) std::memcpy(padded.data(), pixels, std::min<std::size_t>(available, padded.size()));
   BMPDecode(f.bits_per_pixel, f.width, f.height, padded.data(), stride, out.data(), f.compression, masks);

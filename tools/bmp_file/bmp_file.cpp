@@ -40,6 +40,12 @@ bool ParseHeaders(const std::uint8_t* data, std::size_t available, std::uint64_t
   f.height = static_cast<std::uint32_t>(f.top_down ? -height : height);
   // Which depth takes which compression is the decoder's to say (it
   // answers -1); here only values no BMP has are refused.
+  switch (f.bits_per_pixel) {
+    case 1: case 4: case 8: case 16: case 24: case 32:
+      break;
+    default:
+      return Fail(error, "unsupported BMP depth");
+  }
   if (f.compression > kBmpBitFields) return Fail(error, "unsupported BMP compression");
   if (f.top_down && (f.compression == kBmpRle4 || f.compression == kBmpRle8))
     return Fail(error, "a run-length coded BMP cannot be top-down");
