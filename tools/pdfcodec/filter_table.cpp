@@ -25,6 +25,8 @@ std::vector<FilterEntry> BuildTable() {
   RegisterFaxFilters(table);
   RegisterDctFilters(table);
   RegisterJpxFilters(table);
+  RegisterJbig1Decoding(table);
+  RegisterBmpDecoding(table);
   return table;
 }
 

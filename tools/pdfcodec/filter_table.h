@@ -57,5 +57,8 @@ void RegisterGeneralFilters(std::vector<FilterEntry>& table);
 void RegisterFaxFilters(std::vector<FilterEntry>& table);
 void RegisterDctFilters(std::vector<FilterEntry>& table);
 void RegisterJpxFilters(std::vector<FilterEntry>& table);
+// Codecs the library offers beside the PDF filters.
+void RegisterJbig1Decoding(std::vector<FilterEntry>& table);
+void RegisterBmpDecoding(std::vector<FilterEntry>& table);
 
 }  // namespace pdfcodec
