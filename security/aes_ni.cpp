@@ -2,11 +2,17 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include <immintrin.h>
+#include <type_traits>
+
+// Only this file is compiled for the instructions; callers reach it after
+// the run-time CPU check. clang ignores GCC's target pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("aes,sse4.1"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("aes,sse4.1")
-#include <immintrin.h>
-
-#include <type_traits>
+#endif
 
 namespace security::aesni {
 namespace {
@@ -120,7 +126,11 @@ void CbcDecrypt(const unsigned char* keys, int rounds, unsigned char* vector, co
 
 }  // namespace security::aesni
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 

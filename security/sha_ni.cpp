@@ -2,9 +2,16 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include <immintrin.h>
+
+// Only this file is compiled for the instructions; callers reach it after
+// the run-time CPU check. clang ignores GCC's target pragma.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sha,sse4.1"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("sha,sse4.1")
-#include <immintrin.h>
+#endif
 
 namespace security::shani {
 namespace {
@@ -96,7 +103,11 @@ void Sha256Compress(std::uint32_t (&state)[8], const unsigned char* blocks, std:
 
 }  // namespace security::shani
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #else
 
