@@ -14,6 +14,7 @@
 #include "pdfcodecs/filters/run_length.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+#include "null_sink.h"
 #include "peer_ratio.h"
 
 #if defined(PDFCODECS_BENCH_MUPDF)
@@ -27,19 +28,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kSize = 4 << 20;
 
-// Discards what a filter writes: the codec is measured, not the memory.
-class NullSink : public QKIO {
- public:
-  std::int64_t GetPos() override { return static_cast<std::int64_t>(written); }
-  std::int64_t GetSize() override { return static_cast<std::int64_t>(written); }
-  std::int64_t Seek(std::int32_t, std::int64_t) override { return 0; }
-  std::int64_t Read(void*, std::uint32_t) override { return 0; }
-  std::int64_t Write(const void*, std::uint32_t count) override {
-    written += count;
-    return count;
-  }
-  std::uint64_t written = 0;
-};
+using pdfcodecs::bench::NullSink;
 
 // Page-description-like text with repeated phrases and numbers.
 const Bytes& Text() {

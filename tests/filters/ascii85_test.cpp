@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "failure_cases.h"
 #include "filter_run.h"
 #include "pdfcodecs/filters/ascii85.h"
 #include "pdfcodecs/result_codes.h"
@@ -141,31 +142,18 @@ TEST(Ascii85Decode, EverythingDecodedBeforeAFailureIsWritten) {
   }
   text += "~>";
   const QKRESULT code = static_cast<QKRESULT>(0x82028585u);
-  struct Case {
-    const char* op;
-    int nth;
-    std::size_t arrived;  // leading bytes of plain handed to a successful write
-    int writes;
-  };
-  const Case cases[] = {
+  const testsupport::FailureCase cases[] = {
       {"Write", 1, 0, 1},
       {"Write", 2, 8192, 2},
       {"Write", 4, 24576, 4},
       {"Read", 2, 6552, 1},  // the decoded block is written, then the failure returned
       {"Read", 4, 3 * 6552, 3},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.nth));
-    testsupport::RecordingStream in(Bytes(text)), out;
-    (std::string(c.op) == "Write" ? out : in).FailCall(c.op, c.nth, code, /*and_later=*/true);
-    EXPECT_EQ(ASCII85Decode(&out, &in, static_cast<std::int32_t>(text.size()), 0), code);
-    EXPECT_EQ(out.Written(), std::vector<std::uint8_t>(plain.begin(), plain.begin() + static_cast<long>(c.arrived)));
-    EXPECT_EQ(out.CountOf("Write"), c.writes);
-  }
-  testsupport::RecordingStream in(Bytes(text)), out;
-  EXPECT_EQ(ASCII85Decode(&out, &in, static_cast<std::int32_t>(text.size()), 0), 0);
-  EXPECT_EQ(out.Written(), plain);
-  EXPECT_EQ(out.CountOf("Write"), 4);
+  testsupport::ExpectDecodedBytesSurviveFailures(
+      [&](testsupport::RecordingStream& out, testsupport::RecordingStream& in) {
+        return ASCII85Decode(&out, &in, static_cast<std::int32_t>(text.size()), 0);
+      },
+      text, plain, code, cases, /*clean_writes=*/4);
 }
 
 TEST(Ascii85Decode, StreamFailuresCountZeroAndMemory) {

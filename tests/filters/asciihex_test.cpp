@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "failure_cases.h"
 #include "filter_run.h"
 #include "pdfcodecs/filters/asciihex.h"
 #include "pdfcodecs/result_codes.h"
@@ -106,32 +107,18 @@ TEST(AsciiHexDecode, EverythingDecodedBeforeAFailureIsWritten) {
   for (std::uint8_t b : plain) text += {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
   text += ">";
   const QKRESULT code = static_cast<QKRESULT>(0x82021616u);
-  struct Case {
-    const char* op;
-    int nth;
-    std::size_t arrived;  // leading bytes of plain handed to a successful write
-    int writes;
-  };
-  const Case cases[] = {
+  const testsupport::FailureCase cases[] = {
       {"Write", 1, 0, 1},
       {"Write", 2, 8192, 2},
       {"Write", 3, 16384, 3},
       {"Read", 2, 4096, 1},  // the decoded half block is written, then the failure returned
       {"Read", 5, 16384, 2},  // nothing left to write at the failure
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.nth));
-    testsupport::RecordingStream in(Bytes(text)), out;
-    (std::string(c.op) == "Write" ? out : in).FailCall(c.op, c.nth, code, /*and_later=*/true);
-    EXPECT_EQ(ASCIIHEXDecode(&out, &in, static_cast<int>(text.size()), 0), code);
-    EXPECT_EQ(out.Written(), std::vector<std::uint8_t>(plain.begin(), plain.begin() + static_cast<long>(c.arrived)));
-    EXPECT_EQ(out.CountOf("Write"), c.writes);
-  }
-  // Without failures the output comes in full blocks and one tail.
-  testsupport::RecordingStream in(Bytes(text)), out;
-  EXPECT_EQ(ASCIIHEXDecode(&out, &in, static_cast<int>(text.size()), 0), 0);
-  EXPECT_EQ(out.Written(), plain);
-  EXPECT_EQ(out.CountOf("Write"), 3);
+  testsupport::ExpectDecodedBytesSurviveFailures(
+      [&](testsupport::RecordingStream& out, testsupport::RecordingStream& in) {
+        return ASCIIHEXDecode(&out, &in, static_cast<int>(text.size()), 0);
+      },
+      text, plain, code, cases, /*clean_writes=*/3);
 }
 
 TEST(AsciiHex, OutOfMemory) {
