@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_files.h"
 #include "shell_run.h"
 #include "test_data.h"
 
@@ -67,24 +68,9 @@ TEST(DctCli, EncodeAndDecodeShapes) {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct TempDir {
-  TempDir() {
-    char name[] = "/tmp/pdfcodec-dct-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
-
-Bytes Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Spit(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::Slurp;
+using testsupport::Spit;
+using testsupport::TempDir;
 
 // A small grey JPEG made by the tool whose frame header is then made to
 // claim width x height, cut after its first scan bytes (1 KB or so, like a

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "scratch_files.h"
 #include "shell_run.h"
 #include "test_data.h"
 
@@ -132,24 +133,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Spit(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-}
-
-struct TempDir {
-  TempDir() {
-    char name[] = "/tmp/pdfcodec-test-XXXXXX";
-    path = ::mkdtemp(name);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::filesystem::path path;
-};
+using testsupport::Slurp;
+using testsupport::Spit;
+using testsupport::TempDir;
 
 // An RGB image with smooth areas and noise, so every PNG filter type wins
 // somewhere.
