@@ -56,6 +56,7 @@ struct DecoderState : MKAllocated {
 
 bool DecoderState::NextMarker(std::uint8_t& marker) {
   for (;;) {
+    if (!in.Available()) return false;
     const std::uint8_t* p = in.Data();
     const auto* ff = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, in.Available()));
     if (!ff) {
