@@ -1,6 +1,7 @@
 #include "jpeg/jfif/jfif_idct.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "jpeg/jfif/jfif_tables.h"
 
@@ -69,13 +70,35 @@ void DequantTable::Build(const std::uint16_t natural_quant[64]) {
     }
 }
 
+namespace {
+std::int32_t Dequantise(std::int16_t coefficient, std::uint32_t factor) {
+  const std::int64_t v = (std::int64_t{coefficient} * factor) >> 16;
+  return static_cast<std::int32_t>(std::clamp(v, -kInputLimit, kInputLimit));
+}
+
+bool OnlyDc(const std::int16_t coefficients[64]) {
+  std::uint64_t any = static_cast<std::uint16_t>(coefficients[1]) | static_cast<std::uint16_t>(coefficients[2]) |
+                      static_cast<std::uint16_t>(coefficients[3]);
+  for (int i = 4; i < 64; i += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, coefficients + i, sizeof four);
+    any |= four;
+  }
+  return any == 0;
+}
+}  // namespace
+
 void InverseDct(const std::int16_t coefficients[64], const DequantTable& table, std::uint8_t* out,
                 std::size_t out_stride) {
-  std::int32_t scaled[64];
-  for (int i = 0; i < 64; ++i) {
-    const std::int64_t v = (std::int64_t{coefficients[i]} * table.factor[i]) >> 16;
-    scaled[i] = static_cast<std::int32_t>(std::clamp(v, -kInputLimit, kInputLimit));
+  const std::uint8_t* limit = Shared().range_limit;
+  if (OnlyDc(coefficients)) {
+    // Both passes carry a lone DC term through unchanged: a flat block.
+    const std::uint8_t v = limit[(Dequantise(coefficients[0], table.factor[0]) >> 3) & 0x3FF];
+    for (int row = 0; row < 8; ++row) std::memset(out + row * out_stride, v, 8);
+    return;
   }
+  std::int32_t scaled[64];
+  for (int i = 0; i < 64; ++i) scaled[i] = Dequantise(coefficients[i], table.factor[i]);
   std::int32_t work[64];
   for (int col = 0; col < 8; ++col) {
     const std::int32_t* c = scaled + col;
@@ -86,11 +109,15 @@ void InverseDct(const std::int16_t coefficients[64], const DequantTable& table, 
     }
     Pass(c, 8, work + col, 8);
   }
-  const std::uint8_t* limit = Shared().range_limit;
   for (int row = 0; row < 8; ++row) {
-    std::int32_t values[8];
-    Pass(work + row * 8, 1, values, 1);
+    const std::int32_t* w = work + row * 8;
     std::uint8_t* o = out + row * out_stride;
+    if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+      std::memset(o, limit[(w[0] >> 3) & 0x3FF], 8);
+      continue;
+    }
+    std::int32_t values[8];
+    Pass(w, 1, values, 1);
     for (int i = 0; i < 8; ++i) o[i] = limit[(values[i] >> 3) & 0x3FF];
   }
 }
