@@ -17,6 +17,18 @@ struct BitReader {
   const std::uint8_t* end = nullptr;
 
   void Fill() {
+    // Four bytes at once when none of them is 0xFF (no stuffing, no marker).
+    if (bits < 32 && end - pos >= 4 && !marker) {
+      const std::uint32_t word = std::uint32_t{pos[0]} << 24 | std::uint32_t{pos[1]} << 16 |
+                                 std::uint32_t{pos[2]} << 8 | pos[3];
+      const std::uint32_t inverse = ~word;
+      if (((inverse - 0x01010101u) & ~inverse & 0x80808080u) == 0) {
+        buffer = buffer << 32 | word;
+        bits += 32;
+        pos += 4;
+        return;
+      }
+    }
     while (bits <= 56) {
       std::uint32_t byte;
       if (marker || pos >= end) {

@@ -446,8 +446,38 @@ void Engine::TransformRow(std::uint32_t mcu_row) {
                    plane_stride);
   }
   const std::size_t stride = std::size_t{width_} * nc;
+  // Replication by 1, 2 or 4 is a shift of x; other ratios use the column map.
+  int shift[4] = {};
+  bool shifts = nc == 3 || nc == 4;
+  for (std::uint32_t ci = 0; ci < nc && shifts; ++ci) {
+    const std::uint32_t h = components_[ci].h;
+    shift[ci] = h == hmax_ ? 0 : h * 2 == hmax_ ? 1 : h * 4 == hmax_ ? 2 : -1;
+    shifts = shift[ci] >= 0;
+  }
   for (std::uint32_t r = 0; r < rows; ++r) {
     std::uint8_t* out = row_pixels_.data() + r * stride;
+    if (shifts) {
+      const std::uint8_t* src[4] = {};
+      for (std::uint32_t ci = 0; ci < nc; ++ci) {
+        const Component& c = components_[ci];
+        src[ci] = planes_.data() + plane_offset_[ci] + std::size_t{r * c.v / vmax_} * c.blocks_w * 8;
+      }
+      if (nc == 3) {
+        for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
+          out[0] = src[0][x >> shift[0]];
+          out[1] = src[1][x >> shift[1]];
+          out[2] = src[2][x >> shift[2]];
+        }
+      } else {
+        for (std::uint32_t x = 0; x < width_; ++x, out += 4) {
+          out[0] = src[0][x >> shift[0]];
+          out[1] = src[1][x >> shift[1]];
+          out[2] = src[2][x >> shift[2]];
+          out[3] = src[3][x >> shift[3]];
+        }
+      }
+      continue;
+    }
     for (std::uint32_t ci = 0; ci < nc; ++ci) {
       const Component& c = components_[ci];
       const std::uint8_t* src =

@@ -97,17 +97,19 @@ void InverseDct(const std::int16_t coefficients[64], const DequantTable& table, 
     for (int row = 0; row < 8; ++row) std::memset(out + row * out_stride, v, 8);
     return;
   }
-  std::int32_t scaled[64];
-  for (int i = 0; i < 64; ++i) scaled[i] = Dequantise(coefficients[i], table.factor[i]);
   std::int32_t work[64];
   for (int col = 0; col < 8; ++col) {
-    const std::int32_t* c = scaled + col;
+    const std::int16_t* c = coefficients + col;
+    const std::uint32_t* f = table.factor + col;
     if ((c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56]) == 0) {
       // A column with only its DC term is flat.
-      for (int row = 0; row < 8; ++row) work[row * 8 + col] = c[0];
+      const std::int32_t dc = c[0] ? Dequantise(c[0], f[0]) : 0;
+      for (int row = 0; row < 8; ++row) work[row * 8 + col] = dc;
       continue;
     }
-    Pass(c, 8, work + col, 8);
+    std::int32_t scaled[8];
+    for (int row = 0; row < 8; ++row) scaled[row] = Dequantise(c[row * 8], f[row * 8]);
+    Pass(scaled, 1, work + col, 8);
   }
   for (int row = 0; row < 8; ++row) {
     const std::int32_t* w = work + row * 8;
