@@ -19,6 +19,42 @@ bool IsLossless(std::uint8_t m) { return m == 0xC3 || m == 0xC7 || m == 0xCB || 
 bool IsDifferential(std::uint8_t m) { return (m >= 0xC5 && m <= 0xC7) || (m >= 0xCD && m <= 0xCF); }
 bool IsArithmetic(std::uint8_t m) { return m >= 0xC9; }
 
+// The next Huffman symbol, or -1 for a code outside the table.
+inline int DecodeSymbol(BitReader& bits, const HuffmanDecoder& table) {
+  bits.Ensure(32);
+  const std::uint16_t entry = table.lookahead[bits.Peek(8)];
+  if (entry & 0xFF) {
+    bits.bits -= entry & 0xFF;
+    return entry >> 8;
+  }
+  // Longer codes: extend bit by bit while the code exceeds the largest of its length.
+  const std::uint32_t code16 = bits.Peek(16);
+  for (int length = 9; length <= 16; ++length) {
+    const std::int32_t code = static_cast<std::int32_t>(code16 >> (16 - length));
+    if (code <= table.max_code[length]) {
+      const std::uint32_t index = static_cast<std::uint32_t>(table.first_index[length] + (code - table.first_code[length]));
+      if (index >= table.count) break;
+      bits.bits -= length;
+      return table.values[index];
+    }
+  }
+  // Not a code. The bits looked at count as read, so that a look into
+  // made-up bits past the input's end shows as missing input, not as an error.
+  bits.bits -= 16;
+  return -1;
+}
+
+// The common three-component cases with their shifts known at compile time.
+template <int s0, int s1, int s2>
+void InterleaveThree(const std::uint8_t* const src[4], std::uint8_t* out, std::uint32_t width) {
+  const std::uint8_t *a = src[0], *b = src[1], *c = src[2];
+  for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+    out[0] = a[x >> s0];
+    out[1] = b[x >> s1];
+    out[2] = c[x >> s2];
+  }
+}
+
 }  // namespace
 
 void Engine::StartImage() {
@@ -185,43 +221,27 @@ void Engine::Restart() {
   for (Component& c : components_) c.dc_pred = 0;
 }
 
-std::int16_t* Engine::BlockAt(Component& c, std::uint32_t row, std::uint32_t col) {
-  const std::uint32_t r = buffered_ ? row : row % c.v;
+std::int16_t* Engine::BlockAt(Component& c, std::uint32_t mcu_row, std::uint32_t row_in_mcu, std::uint32_t col) {
+  // A sequential frame keeps one MCU row of coefficients.
+  const std::uint32_t r = buffered_ ? mcu_row * c.v + row_in_mcu : row_in_mcu;
   return c.coefficients.data() + (std::size_t{r} * c.blocks_w + col) * 64;
-}
-
-inline int Engine::DecodeSymbol(const HuffmanDecoder& table) {
-  bits_.Ensure(32);
-  const std::uint16_t entry = table.lookahead[bits_.Peek(8)];
-  if (entry & 0xFF) {
-    bits_.bits -= entry & 0xFF;
-    return entry >> 8;
-  }
-  // Longer codes: extend bit by bit while the code exceeds the largest of its length.
-  const std::uint32_t code16 = bits_.Peek(16);
-  for (int length = 9; length <= 16; ++length) {
-    const std::int32_t code = static_cast<std::int32_t>(code16 >> (16 - length));
-    if (code <= table.max_code[length]) {
-      const std::uint32_t index = static_cast<std::uint32_t>(table.first_index[length] + (code - table.first_code[length]));
-      if (index >= table.count) break;
-      bits_.bits -= length;
-      return table.values[index];
-    }
-  }
-  // Not a code. The bits looked at count as read, so that a look into
-  // made-up bits past the input's end shows as missing input, not as an error.
-  bits_.bits -= 16;
-  return -1;
 }
 
 template <Engine::ScanKind kind>
 inline bool Engine::DecodeBlock(std::uint32_t i, std::int16_t* block) {
   if (interval_error_ || truncated_) return true;
   Component& c = components_[scan_index_[i]];
+  // The reader's state lives in registers for the block and goes back at the end.
+  struct LocalBits {
+    BitReader& home;
+    BitReader bits;
+    ~LocalBits() { home = bits; }
+  } local{bits_, bits_};
+  BitReader& bits = local.bits;
   if constexpr (kind == ScanKind::kSequential || kind == ScanKind::kDcFirst) {
-    const int s = DecodeSymbol(scan_dc_[i]);
+    const int s = DecodeSymbol(bits, scan_dc_[i]);
     if (s < 0 || s > 15) return false;
-    const std::int32_t diff = s ? Extend(bits_.Get(s), s) : 0;
+    const std::int32_t diff = s ? Extend(bits.Get(s), s) : 0;
     c.dc_pred = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.dc_pred) + static_cast<std::uint32_t>(diff));
     if constexpr (kind == ScanKind::kDcFirst) {
       block[0] = static_cast<std::int16_t>(static_cast<std::uint32_t>(c.dc_pred) << al_);
@@ -230,12 +250,12 @@ inline bool Engine::DecodeBlock(std::uint32_t i, std::int16_t* block) {
       block[0] = static_cast<std::int16_t>(c.dc_pred);
       const HuffmanDecoder& ac = scan_ac_[i];
       for (int k = 1; k < 64; ++k) {
-        const int rs = DecodeSymbol(ac);
+        const int rs = DecodeSymbol(bits, ac);
         if (rs < 0) return false;
         const int r = rs >> 4, size = rs & 15;
         if (size) {
           k += r;
-          block[kNaturalOrder[k]] = static_cast<std::int16_t>(Extend(bits_.Get(size), size));
+          block[kNaturalOrder[k]] = static_cast<std::int16_t>(Extend(bits.Get(size), size));
         } else {
           if (r != 15) break;
           k += 15;
@@ -244,7 +264,7 @@ inline bool Engine::DecodeBlock(std::uint32_t i, std::int16_t* block) {
       return true;
     }
   } else if constexpr (kind == ScanKind::kDcRefine) {
-    if (bits_.Get(1)) block[0] = static_cast<std::int16_t>(block[0] | (1 << al_));
+    if (bits.Get(1)) block[0] = static_cast<std::int16_t>(block[0] | (1 << al_));
     return true;
   } else if constexpr (kind == ScanKind::kAcFirst) {
     if (eob_run_) {
@@ -253,17 +273,17 @@ inline bool Engine::DecodeBlock(std::uint32_t i, std::int16_t* block) {
     }
     const HuffmanDecoder& ac = scan_ac_[i];
     for (std::uint32_t k = ss_; k <= se_; ++k) {
-      const int rs = DecodeSymbol(ac);
+      const int rs = DecodeSymbol(bits, ac);
       if (rs < 0) return false;
       const int r = rs >> 4, size = rs & 15;
       if (size) {
         k += static_cast<std::uint32_t>(r);
-        block[kNaturalOrder[k]] = static_cast<std::int16_t>(Extend(bits_.Get(size), size) * (1 << al_));
+        block[kNaturalOrder[k]] = static_cast<std::int16_t>(Extend(bits.Get(size), size) * (1 << al_));
       } else if (r == 15) {
         k += 15;
       } else {
         eob_run_ = 1u << r;
-        if (r) eob_run_ += bits_.Get(r);
+        if (r) eob_run_ += bits.Get(r);
         --eob_run_;
         break;
       }
@@ -277,21 +297,21 @@ inline bool Engine::DecodeBlock(std::uint32_t i, std::int16_t* block) {
     std::uint32_t k = ss_;
     if (eob_run_ == 0) {
       for (; k <= se_; ++k) {
-        const int rs = DecodeSymbol(ac);
+        const int rs = DecodeSymbol(bits, ac);
         if (rs < 0) return false;
         int r = rs >> 4;
         int value = 0;
         if (rs & 15) {
-          value = bits_.Get(1) ? p1 : m1;
+          value = bits.Get(1) ? p1 : m1;
         } else if (r != 15) {
           eob_run_ = 1u << r;
-          if (r) eob_run_ += bits_.Get(r);
+          if (r) eob_run_ += bits.Get(r);
           break;
         }
         do {
           std::int16_t& coef = block[kNaturalOrder[k]];
           if (coef != 0) {
-            if (bits_.Get(1) && (coef & p1) == 0) coef = static_cast<std::int16_t>(coef + (coef >= 0 ? p1 : m1));
+            if (bits.Get(1) && (coef & p1) == 0) coef = static_cast<std::int16_t>(coef + (coef >= 0 ? p1 : m1));
           } else if (--r < 0) {
             break;
           }
@@ -306,7 +326,7 @@ inline bool Engine::DecodeBlock(std::uint32_t i, std::int16_t* block) {
     if (eob_run_ > 0) {
       for (; k <= se_; ++k) {
         std::int16_t& coef = block[kNaturalOrder[k]];
-        if (coef != 0 && bits_.Get(1) && (coef & p1) == 0)
+        if (coef != 0 && bits.Get(1) && (coef & p1) == 0)
           coef = static_cast<std::int16_t>(coef + (coef >= 0 ? p1 : m1));
       }
       --eob_run_;
@@ -355,7 +375,10 @@ QKRESULT Engine::RunScan(InputReader& in) {
     std::int16_t* last_block = nullptr;
     bool ok = true;
     if (scan_count_ == 1) {
-      last_block = BlockAt(components_[scan_index_[0]], mcu_row_, mcu_col_);
+      // One component alone: its blocks in raster order, one per MCU.
+      last_block = buffered_ ? components_[scan_index_[0]].coefficients.data() +
+                                   (std::size_t{mcu_row_} * components_[scan_index_[0]].blocks_w + mcu_col_) * 64
+                             : BlockAt(components_[scan_index_[0]], 0, 0, mcu_col_);
       if constexpr (kind == ScanKind::kSequential) std::memset(last_block, 0, 64 * sizeof(std::int16_t));
       // AC scans change many coefficients of their one block: keep them in
       // case the block has to be decoded again with more input.
@@ -367,7 +390,7 @@ QKRESULT Engine::RunScan(InputReader& in) {
         Component& c = components_[scan_index_[i]];
         for (std::uint32_t by = 0; by < c.v && ok; ++by)
           for (std::uint32_t bx = 0; bx < c.h && ok; ++bx) {
-            std::int16_t* block = BlockAt(c, mcu_row_ * c.v + by, mcu_col_ * c.h + bx);
+            std::int16_t* block = BlockAt(c, mcu_row_, by, mcu_col_ * c.h + bx);
             if constexpr (kind == ScanKind::kSequential) std::memset(block, 0, 64 * sizeof(std::int16_t));
             ok = DecodeBlock<kind>(i, block);
           }
@@ -442,7 +465,7 @@ void Engine::TransformRow(std::uint32_t mcu_row) {
     const std::uint32_t used_cols = c.column_of[width_ - 1] / 8 + 1;
     for (std::uint32_t by = 0; by < c.v; ++by)
       for (std::uint32_t bx = 0; bx < used_cols; ++bx)
-        InverseDct(BlockAt(c, mcu_row * c.v + by, bx), c.dequant, plane + by * 8 * plane_stride + bx * 8,
+        InverseDct(BlockAt(c, mcu_row, by, bx), c.dequant, plane + by * 8 * plane_stride + bx * 8,
                    plane_stride);
   }
   const std::size_t stride = std::size_t{width_} * nc;
@@ -462,7 +485,11 @@ void Engine::TransformRow(std::uint32_t mcu_row) {
         const Component& c = components_[ci];
         src[ci] = planes_.data() + plane_offset_[ci] + std::size_t{r * c.v / vmax_} * c.blocks_w * 8;
       }
-      if (nc == 3) {
+      if (nc == 3 && shift[0] == 0 && shift[1] == 1 && shift[2] == 1) {
+        InterleaveThree<0, 1, 1>(src, out, width_);  // 4:2:0 and 4:2:2
+      } else if (nc == 3 && shift[0] == 0 && shift[1] == 0 && shift[2] == 0) {
+        InterleaveThree<0, 0, 0>(src, out, width_);
+      } else if (nc == 3) {
         for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
           out[0] = src[0][x >> shift[0]];
           out[1] = src[1][x >> shift[1]];

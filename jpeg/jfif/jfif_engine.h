@@ -123,8 +123,7 @@ class Engine {
   QKRESULT RunScan(InputReader& in);
   template <ScanKind kind>
   bool DecodeBlock(std::uint32_t scan_component, std::int16_t* block);
-  std::int16_t* BlockAt(Component& c, std::uint32_t row, std::uint32_t col);
-  int DecodeSymbol(const HuffmanDecoder& table);
+  std::int16_t* BlockAt(Component& c, std::uint32_t mcu_row, std::uint32_t row_in_mcu, std::uint32_t col);
   bool AllocateCoefficients();
   void TransformRow(std::uint32_t mcu_row);
   QKRESULT FlushRow();
