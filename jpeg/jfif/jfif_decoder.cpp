@@ -207,7 +207,10 @@ QKRESULT DecoderState::Run() {
       case State::kAfterData: {
         std::uint8_t marker = 0;
         if (!NextMarker(marker)) return Suspended(rc::kJfifNeedInput);
-        if (marker >= 0xD0 && marker <= 0xD7) {
+        if (marker >= 0xD0 && marker <= 0xD7 && engine.IntervalUnfinished()) {
+          engine.SkipRestOfInterval();
+          state = State::kEntropy;
+        } else if (marker >= 0xD0 && marker <= 0xD7) {
           in.Advance(2);
           ++restart_markers;
           engine.Restart();

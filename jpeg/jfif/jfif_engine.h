@@ -89,6 +89,11 @@ class Engine {
   // (or an out-of-memory code).
   QKRESULT Decode(InputReader& in);
   void Restart();
+  // A restart marker met before the interval's MCUs are all decoded: the
+  // rest of the interval decodes as empty blocks, so that the marker is
+  // taken where it belongs and the MCU count stays aligned with the data.
+  bool IntervalUnfinished() const { return scan_active_ && restart_interval_ != 0 && restarts_left_ != 0; }
+  void SkipRestOfInterval() { interval_error_ = true; }
   // After a marker other than RSTn inside a scan: the rest of the scan
   // decodes as empty blocks (sequential frames), or the scan just ends.
   bool ScanUnfinished() const { return scan_active_ && mcu_row_ < scan_mcus_y_; }

@@ -412,3 +412,44 @@ TEST(JfifDecoder, TruncatedImageKeepsTheRowsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damage inside the first restart interval stays there: the decoder finds
+// the next restart marker and the last interval decodes as in the clean file.
+TEST(JfifDecoder, CorruptIntervalResynchronisesAtTheNextRestart) {
+  const Bytes clean = Make(Find("restart interval 7"));  // 5 x 3 MCUs of 16 x 16: intervals 0-6, 7-13, 14
+  const OwnDecode good = DecodeOwn(clean);
+  const std::size_t sos = FindMarker(clean, 0xDA);
+  const std::size_t data = sos + 2 + (std::size_t{clean[sos + 2]} << 8 | clean[sos + 3]);
+  for (std::uint8_t fill : {std::uint8_t{0x55}, std::uint8_t{0xFE}, std::uint8_t{0x00}}) {
+    Bytes bad = clean;
+    for (std::size_t i = data + 4; i < data + 24; ++i) bad[i] = fill;
+    for (const auto& [in, out] : {std::pair<std::size_t, std::size_t>{0, 0}, {1, 7}}) {
+      const OwnDecode d = DecodeOwn(bad, in, out);
+      EXPECT_EQ(d.result, rc::kJfifFinished);
+      ASSERT_EQ(d.pixels.size(), good.pixels.size());
+      // MCU 14: pixels 64..66 of rows 32..44.
+      for (std::uint32_t y = 32; y < good.height; ++y)
+        for (std::uint32_t x = 64; x < good.width; ++x)
+          for (int c = 0; c < 3; ++c) {
+            const std::size_t at = (std::size_t{y} * good.width + x) * 3 + std::size_t(c);
+            ASSERT_EQ(d.pixels[at], good.pixels[at]) << "fill " << int(fill) << " at " << x << "," << y;
+          }
+    }
+  }
+}
+
+// A scan cut short by EOI still delivers every row: the rest is empty blocks.
+TEST(JfifDecoder, ScanEndingEarlyStillCompletesTheImage) {
+  const Bytes file = Make({"4:2:0 large", 200, 120, 3, JCS_RGB, Sampling(2, 2)});
+  const std::size_t sos = FindMarker(file, 0xDA);
+  Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(sos + (file.size() - sos) / 2));
+  cut.push_back(0xFF);
+  cut.push_back(0xD9);
+  const OwnDecode d = DecodeOwn(cut, 1, 7);
+  EXPECT_EQ(d.result, rc::kJfifFinished);
+  EXPECT_EQ(d.pixels.size(), std::size_t{200} * 120 * 3);
+}
+
+}  // namespace
