@@ -1,6 +1,7 @@
 #include "jpeg/jfif/jfif_idct.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "jpeg/jfif/jfif_tables.h"
@@ -68,6 +69,22 @@ void DequantTable::Build(const std::uint16_t natural_quant[64]) {
       // 16-bit tables can exceed 32 bits; such data is garbage anyway.
       factor[row * 8 + col] = static_cast<std::uint32_t>(std::min<std::uint64_t>(value, UINT32_MAX));
     }
+  below_2_31 = std::all_of(factor, factor + 64, [](std::uint32_t f) { return f < 0x80000000u; });
+}
+
+namespace {
+std::atomic<bool> g_force_portable{false};
+}  // namespace
+
+void ForcePortableIdct(bool portable) { g_force_portable.store(portable, std::memory_order_relaxed); }
+
+void InverseDct(const std::int16_t coefficients[64], const DequantTable& table, std::uint8_t* out,
+                std::size_t out_stride) {
+  static const bool avx2 = CpuHasAvx2();
+  if (avx2 && table.below_2_31 && !g_force_portable.load(std::memory_order_relaxed))
+    InverseDctAvx2(coefficients, table, out, out_stride);
+  else
+    InverseDctPortable(coefficients, table, out, out_stride);
 }
 
 namespace {
@@ -88,8 +105,8 @@ bool OnlyDc(const std::int16_t coefficients[64]) {
 }
 }  // namespace
 
-void InverseDct(const std::int16_t coefficients[64], const DequantTable& table, std::uint8_t* out,
-                std::size_t out_stride) {
+void InverseDctPortable(const std::int16_t coefficients[64], const DequantTable& table, std::uint8_t* out,
+                        std::size_t out_stride) {
   const std::uint8_t* limit = Shared().range_limit;
   if (OnlyDc(coefficients)) {
     // Both passes carry a lone DC term through unchanged: a flat block.
