@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace pdfcodecs::jfif {
 
@@ -17,15 +18,18 @@ struct BitReader {
   const std::uint8_t* end = nullptr;
 
   void Fill() {
-    // Four bytes at once when none of them is 0xFF (no stuffing, no marker).
-    if (bits < 32 && end - pos >= 4 && !marker) {
-      const std::uint32_t word = std::uint32_t{pos[0]} << 24 | std::uint32_t{pos[1]} << 16 |
-                                 std::uint32_t{pos[2]} << 8 | pos[3];
-      const std::uint32_t inverse = ~word;
-      if (((inverse - 0x01010101u) & ~inverse & 0x80808080u) == 0) {
-        buffer = buffer << 32 | word;
-        bits += 32;
-        pos += 4;
+    // Whole bytes at once while none of the next eight is 0xFF (no
+    // stuffing, no marker): as many as the buffer holds.
+    if (bits < 32 && end - pos >= 8 && !marker) {
+      std::uint64_t word;
+      std::memcpy(&word, pos, sizeof word);
+      word = __builtin_bswap64(word);
+      const std::uint64_t inverse = ~word;
+      if (((inverse - 0x0101010101010101u) & ~inverse & 0x8080808080808080u) == 0) {
+        const int n = (63 - bits) >> 3;  // 1..7 bytes
+        buffer = buffer << (8 * n) | word >> (64 - 8 * n);
+        bits += 8 * n;
+        pos += n;
         return;
       }
     }

@@ -468,7 +468,11 @@ void Engine::TransformRow(std::uint32_t mcu_row) {
         InverseDct(BlockAt(c, mcu_row, by, bx), c.dequant, plane + by * 8 * plane_stride + bx * 8,
                    plane_stride);
   }
-  const std::size_t stride = std::size_t{width_} * nc;
+  row_interleaved_ = false;
+}
+
+void Engine::Interleave(std::uint8_t* dest, std::size_t stride, std::uint32_t rows) const {
+  const std::uint32_t nc = static_cast<std::uint32_t>(components_.size());
   // Replication by 1, 2 or 4 is a shift of x; other ratios use the column map.
   int shift[4] = {};
   bool shifts = nc == 3 || nc == 4;
@@ -478,7 +482,7 @@ void Engine::TransformRow(std::uint32_t mcu_row) {
     shifts = shift[ci] >= 0;
   }
   for (std::uint32_t r = 0; r < rows; ++r) {
-    std::uint8_t* out = row_pixels_.data() + r * stride;
+    std::uint8_t* out = dest + r * stride;
     if (shifts) {
       const std::uint8_t* src[4] = {};
       for (std::uint32_t ci = 0; ci < nc; ++ci) {
@@ -524,6 +528,21 @@ void Engine::TransformRow(std::uint32_t mcu_row) {
 QKRESULT Engine::FlushRow() {
   if (!output_) return rc::kDone;
   row_block_.data = row_pixels_.data();  // the view follows copies of the engine
+  if (!row_interleaved_) {
+    const std::size_t stride = row_block_.stride;
+    const std::uint32_t rows = static_cast<std::uint32_t>(row_block_.bottom - row_block_.top);
+    const std::size_t bytes = stride * rows;
+    if (output_->IsLinear() && !output_->IsEmpty() && row_block_.active_row == 0 && row_block_.active_offset == 0 &&
+        output_->linear_capacity - std::min(output_->linear_fill, output_->linear_capacity) >= bytes) {
+      // The whole row fits the caller's buffer: interleave straight into it.
+      Interleave(output_->data + output_->linear_fill, stride, rows);
+      output_->linear_fill += static_cast<std::uint32_t>(bytes);
+      row_block_.active_row = rows;
+      return rc::kDone;
+    }
+    Interleave(row_pixels_.data(), stride, rows);
+    row_interleaved_ = true;
+  }
   return row_block_.CopyDataTo(*output_);
 }
 

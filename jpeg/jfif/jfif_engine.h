@@ -130,7 +130,10 @@ class Engine {
   bool DecodeBlock(std::uint32_t scan_component, std::int16_t* block);
   std::int16_t* BlockAt(Component& c, std::uint32_t mcu_row, std::uint32_t row_in_mcu, std::uint32_t col);
   bool AllocateCoefficients();
+  // Inverse DCT of one MCU row into the sample planes; Interleave then
+  // upsamples and interleaves its rows into dest.
   void TransformRow(std::uint32_t mcu_row);
+  void Interleave(std::uint8_t* dest, std::size_t stride, std::uint32_t rows) const;
   QKRESULT FlushRow();
   bool RowWanted(std::uint32_t mcu_row) const;
 
@@ -176,6 +179,7 @@ class Engine {
   MkVector<std::uint8_t> row_pixels_;  // one MCU row, components interleaved
   DBlockData row_block_;               // a view of row_pixels_
   bool row_pending_ = false;
+  bool row_interleaved_ = false;  // row_pixels_ holds the pending row
   std::uint32_t finish_row_ = 0;
   bool image_written_ = false;
 };

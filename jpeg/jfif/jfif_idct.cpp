@@ -74,26 +74,16 @@ void DequantTable::Build(const std::uint16_t natural_quant[64]) {
 
 namespace {
 std::atomic<bool> g_force_portable{false};
-}  // namespace
 
-void ForcePortableIdct(bool portable) { g_force_portable.store(portable, std::memory_order_relaxed); }
-
-void InverseDct(const std::int16_t coefficients[64], const DequantTable& table, std::uint8_t* out,
-                std::size_t out_stride) {
-  static const bool avx2 = CpuHasAvx2();
-  if (avx2 && table.below_2_31 && !g_force_portable.load(std::memory_order_relaxed))
-    InverseDctAvx2(coefficients, table, out, out_stride);
-  else
-    InverseDctPortable(coefficients, table, out, out_stride);
-}
-
-namespace {
 std::int32_t Dequantise(std::int16_t coefficient, std::uint32_t factor) {
   const std::int64_t v = (std::int64_t{coefficient} * factor) >> 16;
   return static_cast<std::int32_t>(std::clamp(v, -kInputLimit, kInputLimit));
 }
 
-bool OnlyDc(const std::int16_t coefficients[64]) {
+// True (and the block written) when only the DC term is set: both passes
+// carry a lone DC term through unchanged, so the block is flat.
+bool WriteFlatBlock(const std::int16_t coefficients[64], const DequantTable& table, std::uint8_t* out,
+                    std::size_t out_stride) {
   std::uint64_t any = static_cast<std::uint16_t>(coefficients[1]) | static_cast<std::uint16_t>(coefficients[2]) |
                       static_cast<std::uint16_t>(coefficients[3]);
   for (int i = 4; i < 64; i += 4) {
@@ -101,19 +91,29 @@ bool OnlyDc(const std::int16_t coefficients[64]) {
     std::memcpy(&four, coefficients + i, sizeof four);
     any |= four;
   }
-  return any == 0;
+  if (any) return false;
+  const std::uint8_t v = Shared().range_limit[(Dequantise(coefficients[0], table.factor[0]) >> 3) & 0x3FF];
+  for (int row = 0; row < 8; ++row) std::memset(out + row * out_stride, v, 8);
+  return true;
 }
 }  // namespace
+
+void ForcePortableIdct(bool portable) { g_force_portable.store(portable, std::memory_order_relaxed); }
+
+void InverseDct(const std::int16_t coefficients[64], const DequantTable& table, std::uint8_t* out,
+                std::size_t out_stride) {
+  static const bool avx2 = CpuHasAvx2();
+  if (avx2 && table.below_2_31 && !g_force_portable.load(std::memory_order_relaxed)) {
+    if (!WriteFlatBlock(coefficients, table, out, out_stride)) InverseDctAvx2(coefficients, table, out, out_stride);
+  } else {
+    InverseDctPortable(coefficients, table, out, out_stride);
+  }
+}
 
 void InverseDctPortable(const std::int16_t coefficients[64], const DequantTable& table, std::uint8_t* out,
                         std::size_t out_stride) {
   const std::uint8_t* limit = Shared().range_limit;
-  if (OnlyDc(coefficients)) {
-    // Both passes carry a lone DC term through unchanged: a flat block.
-    const std::uint8_t v = limit[(Dequantise(coefficients[0], table.factor[0]) >> 3) & 0x3FF];
-    for (int row = 0; row < 8; ++row) std::memset(out + row * out_stride, v, 8);
-    return;
-  }
+  if (WriteFlatBlock(coefficients, table, out, out_stride)) return;
   std::int32_t work[64];
   for (int col = 0; col < 8; ++col) {
     const std::int16_t* c = coefficients + col;
