@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "jpeg/jfif/jfif_interleave.h"
 #include "pdfcodecs/result_codes.h"
 
 namespace pdfcodecs::jfif {
@@ -44,14 +45,13 @@ inline int DecodeSymbol(BitReader& bits, const HuffmanDecoder& table) {
   return -1;
 }
 
-// The common three-component cases with their shifts known at compile time.
-template <int s0, int s1, int s2>
-void InterleaveThree(const std::uint8_t* const src[4], std::uint8_t* out, std::uint32_t width) {
+// Three full-width components (4:4:4).
+void InterleaveFull(const std::uint8_t* const src[4], std::uint8_t* out, std::uint32_t width) {
   const std::uint8_t *a = src[0], *b = src[1], *c = src[2];
   for (std::uint32_t x = 0; x < width; ++x, out += 3) {
-    out[0] = a[x >> s0];
-    out[1] = b[x >> s1];
-    out[2] = c[x >> s2];
+    out[0] = a[x];
+    out[1] = b[x];
+    out[2] = c[x];
   }
 }
 
@@ -490,9 +490,9 @@ void Engine::Interleave(std::uint8_t* dest, std::size_t stride, std::uint32_t ro
         src[ci] = planes_.data() + plane_offset_[ci] + std::size_t{r * c.v / vmax_} * c.blocks_w * 8;
       }
       if (nc == 3 && shift[0] == 0 && shift[1] == 1 && shift[2] == 1) {
-        InterleaveThree<0, 1, 1>(src, out, width_);  // 4:2:0 and 4:2:2
+        InterleaveHalfChroma(src[0], src[1], src[2], out, width_);  // 4:2:0 and 4:2:2
       } else if (nc == 3 && shift[0] == 0 && shift[1] == 0 && shift[2] == 0) {
-        InterleaveThree<0, 0, 0>(src, out, width_);
+        InterleaveFull(src, out, width_);
       } else if (nc == 3) {
         for (std::uint32_t x = 0; x < width_; ++x, out += 3) {
           out[0] = src[0][x >> shift[0]];

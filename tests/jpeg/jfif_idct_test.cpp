@@ -1,9 +1,11 @@
 // The AVX2 inverse DCT gives exactly the portable transform's bytes.
 #include "jpeg/jfif/jfif_idct.h"
+#include "jpeg/jfif/jfif_interleave.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -35,6 +37,25 @@ TEST(JfifIdct, Avx2MatchesPortableOnRandomBlocks) {
     for (int row = 0; row < 8; ++row)
       for (int col = 0; col < 8; ++col)
         ASSERT_EQ(avx2[row * 9 + col], portable[row * 9 + col]) << "trial " << trial << " at " << row << "," << col;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JfifInterleave, Ssse3MatchesPortable) {
+  if (!pdfcodecs::jfif::CpuHasSsse3()) GTEST_SKIP() << "this CPU has no SSSE3";
+  std::mt19937 random(3);
+  std::uint8_t y[80], cb[48], cr[48];
+  for (auto& v : y) v = static_cast<std::uint8_t>(random());
+  for (auto& v : cb) v = static_cast<std::uint8_t>(random());
+  for (auto& v : cr) v = static_cast<std::uint8_t>(random());
+  for (std::uint32_t width : {1u, 15u, 16u, 17u, 33u, 64u, 80u}) {
+    std::uint8_t portable[240] = {}, fast[240] = {};
+    pdfcodecs::jfif::InterleaveHalfChromaPortable(y, cb, cr, portable, width);
+    pdfcodecs::jfif::InterleaveHalfChroma(y, cb, cr, fast, width);
+    EXPECT_TRUE(std::equal(portable, portable + 240, fast)) << width;
   }
 }
 
