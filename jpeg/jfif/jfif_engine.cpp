@@ -229,7 +229,6 @@ std::int16_t* Engine::BlockAt(Component& c, std::uint32_t mcu_row, std::uint32_t
 
 template <Engine::ScanKind kind>
 inline bool Engine::DecodeBlock(std::uint32_t i, std::int16_t* block) {
-  if (interval_error_ || truncated_) return true;
   Component& c = components_[scan_index_[i]];
   // The reader's state lives in registers for the block and goes back at the end.
   struct LocalBits {
@@ -374,6 +373,8 @@ QKRESULT Engine::RunScan(InputReader& in) {
     for (std::uint32_t i = 0; i < scan_count_; ++i) saved.dc_pred[i] = components_[scan_index_[i]].dc_pred;
     std::int16_t* last_block = nullptr;
     bool ok = true;
+    // After a bad code, or past the end of the scan's data, blocks stay empty.
+    const bool empty = interval_error_ || truncated_;
     if (scan_count_ == 1) {
       // One component alone: its blocks in raster order, one per MCU.
       last_block = buffered_ ? components_[scan_index_[0]].coefficients.data() +
@@ -384,7 +385,7 @@ QKRESULT Engine::RunScan(InputReader& in) {
       // case the block has to be decoded again with more input.
       if constexpr (kind == ScanKind::kAcFirst || kind == ScanKind::kAcRefine)
         std::memcpy(saved_block_, last_block, sizeof saved_block_);
-      ok = DecodeBlock<kind>(0, last_block);
+      ok = empty || DecodeBlock<kind>(0, last_block);
     } else {
       for (std::uint32_t i = 0; i < scan_count_ && ok; ++i) {
         Component& c = components_[scan_index_[i]];
@@ -392,7 +393,7 @@ QKRESULT Engine::RunScan(InputReader& in) {
           for (std::uint32_t bx = 0; bx < c.h && ok; ++bx) {
             std::int16_t* block = BlockAt(c, mcu_row_, by, mcu_col_ * c.h + bx);
             if constexpr (kind == ScanKind::kSequential) std::memset(block, 0, 64 * sizeof(std::int16_t));
-            ok = DecodeBlock<kind>(i, block);
+            ok = empty || DecodeBlock<kind>(i, block);
           }
       }
     }
