@@ -453,3 +453,33 @@ TEST(JfifDecoder, ScanEndingEarlyStillCompletesTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A skipped segment that runs past a buffer lets the caller jump ahead in
+// its source: buffers before the resume position are ignored, and one
+// holding it resumes there.
+TEST(JfifDecoder, SkippedSegmentLetsTheCallerJumpAhead) {
+  const Bytes plain = Make(Find("grey"));
+  Bytes file(plain.begin(), plain.begin() + 2);
+  file.insert(file.end(), {0xFF, 0xFE, 0x03, 0xEA});  // COM of 1000 bytes (length field 1002)
+  file.insert(file.end(), 1000, 0x41);
+  file.insert(file.end(), plain.begin() + 2, plain.end());
+  const OwnDecode whole = DecodeOwn(file);
+  ASSERT_EQ(whole.result, rc::kJfifFinished);
+
+  DJFIFDecoder d;
+  d.SetFlags(0xFF, 0x0C);
+  Bytes out(whole.pixels.size());
+  EXPECT_EQ(d.SetInputBuffer(file.data(), 10, 0), rc::kDone);
+  EXPECT_EQ(d.ProcessDecode(), rc::kJfifNeedInput);
+  EXPECT_EQ(d.SetInputBuffer(file.data() + 500, 100, 500), rc::kJfifNeedInput);  // before the resume position
+  EXPECT_EQ(d.SetInputBuffer(file.data() + 990, static_cast<std::uint32_t>(file.size() - 990), 990), rc::kDone);
+  EXPECT_EQ(d.ProcessDecode(), rc::kJfifNeedOutput);
+  d.InitLinearOutputBuffer();
+  d.SetOutputBuffer(out.data(), static_cast<unsigned int>(out.size()));
+  EXPECT_EQ(d.ProcessDecode(), rc::kJfifFinished);
+  EXPECT_EQ(out, whole.pixels);
+}
+
+}  // namespace
