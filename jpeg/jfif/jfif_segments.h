@@ -7,6 +7,7 @@
 
 #include "jpeg/jfif/jfif_engine.h"
 #include "jpeg/jfif/jfif_input.h"
+#include "jpeg/jfif/jfif_table_segments.h"
 
 namespace pdfcodecs::jfif {
 
@@ -35,17 +36,11 @@ struct Segment {
 // Parsers; false when the bytes do not make a usable header.
 bool ParseFrame(std::uint8_t marker, const MkVector<std::uint8_t>& data, FrameHeader& frame);
 bool ParseScan(const MkVector<std::uint8_t>& data, ScanHeader& scan);
-// DHT and DQT: every table that fits is handed on; 0x42052711 when the
-// segment ends inside a table (the tables before it still count).
-template <typename Sink>
-QKRESULT ParseHuffmanTables(const MkVector<std::uint8_t>& data, Sink&& sink);
-template <typename Sink>
-QKRESULT ParseQuantTables(const MkVector<std::uint8_t>& data, Sink&& sink);
+// DHT and DQT: ParseHuffmanTables and ParseQuantTables in
+// jfif_table_segments.h.
 // APP0 "JFIF": density in dots per inch (units 2, dots per cm, converted).
 bool ParseJfifDensity(const MkVector<std::uint8_t>& data, std::uint32_t& x, std::uint32_t& y);
 // APP14 "Adobe": the transform byte.
 bool ParseAdobe(const MkVector<std::uint8_t>& data, std::uint8_t& transform);
 
 }  // namespace pdfcodecs::jfif
-
-#include "jpeg/jfif/jfif_table_segments.h"

@@ -1,8 +1,11 @@
-// DHT and DQT parsing (templates over the table sink).
+// DHT and DQT parsing, templates over the sink that takes each table. Every
+// table that fits is handed on; 0x42052711 when the segment ends inside a
+// table or a table header is invalid (the tables before it still count).
 #pragma once
 
 #include <cstdint>
 
+#include "jpeg/jfif/jfif_engine.h"
 #include "jpeg/jfif/jfif_tables.h"
 #include "pdfcodecs/result_codes.h"
 
