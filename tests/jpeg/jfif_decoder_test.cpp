@@ -14,6 +14,7 @@
 
 #include <jpeglib.h>
 
+#include "jpeg/jfif/jfif_idct.h"
 #include "libjpeg_reference.h"
 #include "pdfcodecs/result_codes.h"
 #include "test_data.h"
@@ -480,6 +481,21 @@ TEST(JfifDecoder, SkippedSegmentLetsTheCallerJumpAhead) {
   d.SetOutputBuffer(out.data(), static_cast<unsigned int>(out.size()));
   EXPECT_EQ(d.ProcessDecode(), rc::kJfifFinished);
   EXPECT_EQ(out, whole.pixels);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JfifDecoder, PortableTransformGivesTheSameImage) {
+  for (const char* name : {"4:2:0", "progressive 4:2:0", "quality 100"}) {
+    const Bytes file = Make(Find(name));
+    const OwnDecode chosen = DecodeOwn(file);
+    pdfcodecs::jfif::ForcePortableIdct(true);
+    const OwnDecode portable = DecodeOwn(file);
+    pdfcodecs::jfif::ForcePortableIdct(false);
+    EXPECT_EQ(portable.pixels, chosen.pixels) << name;
+  }
 }
 
 }  // namespace
