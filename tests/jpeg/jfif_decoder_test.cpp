@@ -499,3 +499,32 @@ TEST(JfifDecoder, PortableTransformGivesTheSameImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy made in the middle of the entropy data decodes on by itself.
+TEST(JfifDecoder, CopyMidStreamFinishesIndependently) {
+  const Bytes file = Make(Find("progressive 4:2:0"));
+  const OwnDecode whole = DecodeOwn(file);
+  DJFIFDecoder d;
+  d.SetFlags(0xFF, 0x0C);
+  Bytes first(whole.pixels.size()), second(whole.pixels.size());
+  const std::uint32_t half = static_cast<std::uint32_t>(file.size() / 2);
+  d.SetInputBuffer(const_cast<unsigned char*>(file.data()), half, 0);
+  EXPECT_EQ(d.ProcessDecode(), rc::kJfifNeedOutput);
+  d.InitLinearOutputBuffer();
+  d.SetOutputBuffer(first.data(), static_cast<unsigned int>(first.size()));
+  EXPECT_EQ(d.ProcessDecode(), rc::kJfifNeedInput);
+  DJFIFDecoder copy;
+  copy = d;
+  copy.SetOutputBuffer(second.data(), static_cast<unsigned int>(second.size()));
+  for (DJFIFDecoder* each : {&d, &copy}) {
+    each->SetInputBuffer(const_cast<unsigned char*>(file.data()) + half, static_cast<std::uint32_t>(file.size() - half),
+                         0xFFFFFFFF);
+    EXPECT_EQ(each->ProcessDecode(), rc::kJfifFinished);
+  }
+  EXPECT_EQ(first, whole.pixels);
+  EXPECT_EQ(second, whole.pixels);
+}
+
+}  // namespace
