@@ -1,14 +1,10 @@
 // The inverse DCT of jfif_idct.cpp with AVX2: the same integer operations
 // on eight columns (then eight rows) at once, so every output byte equals
 // the portable transform's. Chosen at run time by InverseDct.
-#include <immintrin.h>
-
-#include <cstring>
-
 #include "jpeg/jfif/jfif_idct.h"
-#include "jpeg/jfif/jfif_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 
 namespace pdfcodecs::jfif {
 namespace {
