@@ -3,9 +3,7 @@
 // row into memory; the wrapper also turns R, G, B into B, G, R.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <jpeglib.h>
@@ -13,55 +11,17 @@
 #include "pdfcodecs/jpeg/dct_filters.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+#include "jpeg_photos.h"
 #include "peer_ratio.h"
 
 namespace {
 
-constexpr int kWidth = 2048;
-constexpr int kHeight = 1536;
-
-std::vector<std::uint8_t> Encode(bool progressive) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
-  std::size_t i = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      for (int c = 0; c < 3; ++c)
-        rgb[i++] = static_cast<std::uint8_t>(128 + 100 * std::sin((x + 40 * c) / 37.0) * std::cos(y / 29.0) +
-                                             ((x ^ y) & 15));
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &out, &size);
-  cinfo.image_width = kWidth;
-  cinfo.image_height = kHeight;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 85, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = rgb.data() + static_cast<std::size_t>(cinfo.next_scanline) * kWidth * 3;
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::vector<std::uint8_t> jpeg(out, out + size);
-  std::free(out);
-  return jpeg;
-}
-
-const std::vector<std::uint8_t>& Jpeg(bool progressive) {
-  static const std::vector<std::uint8_t> baseline = Encode(false);
-  static const std::vector<std::uint8_t> multi_scan = Encode(true);
-  return progressive ? multi_scan : baseline;
-}
+constexpr int kWidth = pdfcodecs::bench::kPhotoWidth;
+constexpr int kHeight = pdfcodecs::bench::kPhotoHeight;
+using pdfcodecs::bench::Photo;
 
 void Wrapper(benchmark::State& state, bool progressive) {
-  const auto& jpeg = Jpeg(progressive);
+  const auto& jpeg = Photo(progressive);
   DSizedMemoryBlock out;
   out.Create(0, kWidth * kHeight * 3);
   for (auto _ : state) {
@@ -74,23 +34,12 @@ void Wrapper(benchmark::State& state, bool progressive) {
 }
 
 void PlainLibjpeg(benchmark::State& state, bool progressive) {
-  const auto& jpeg = Jpeg(progressive);
+  const auto& jpeg = Photo(progressive);
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 3);
   for (auto _ : state) {
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * kWidth * 3;
-      jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    pdfcodecs::bench::LibjpegDecodePhoto(jpeg, pixels, [](jpeg_decompress_struct& cinfo) {
+      cinfo.out_color_space = JCS_RGB;
+    });
     benchmark::DoNotOptimize(pixels.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "jpeg_frame_size.h"
 #include "pdfcodecs/jpeg/dct_filters.h"
 #include "pdfcodecs/jpeg/jpeg_core.h"
 #include "pdfcodecs/platform/memory_reader.h"
@@ -31,17 +32,6 @@ class ChunkReader : public JPEG_Core {
   std::size_t size_;
   std::size_t pos_ = 0;
 };
-
-// Any frame header anywhere in the bytes that declares a large image.
-bool DeclaresLargeImage(const std::uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i + 8 < size; ++i) {
-    if (data[i] != 0xFF || data[i + 1] < 0xC0 || data[i + 1] > 0xCF) continue;
-    const std::uint64_t height = std::uint64_t{data[i + 5]} << 8 | data[i + 6];
-    const std::uint64_t width = std::uint64_t{data[i + 7]} << 8 | data[i + 8];
-    if (width * height > 4'000'000) return true;
-  }
-  return false;
-}
 
 }  // namespace
 

@@ -54,6 +54,7 @@ Bytes LibjpegEncode(const Bytes& pixels, int width, int height, int components, 
   }
   if (options.progressive) jpeg_simple_progression(&c);
   c.restart_in_rows = options.restart_rows;
+  c.restart_interval = static_cast<unsigned>(options.restart_mcus);
   jpeg_start_compress(&c, TRUE);
   const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
   while (c.next_scanline < c.image_height) {
@@ -67,7 +68,8 @@ Bytes LibjpegEncode(const Bytes& pixels, int width, int height, int components, 
   return result;
 }
 
-Decoded LibjpegDecode(const Bytes& jpeg, int out_space) {
+namespace {
+Decoded LibjpegDecodeWith(const Bytes& jpeg, int out_space, bool components_only) {
   jpeg_decompress_struct d{};
   Error err;
   d.err = jpeg_std_error(&err.pub);
@@ -82,6 +84,11 @@ Decoded LibjpegDecode(const Bytes& jpeg, int out_space) {
   jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
   jpeg_read_header(&d, TRUE);
   if (out_space >= 0) d.out_color_space = static_cast<J_COLOR_SPACE>(out_space);
+  if (components_only) {
+    d.out_color_space = d.jpeg_color_space;
+    d.do_fancy_upsampling = FALSE;
+    d.dct_method = JDCT_IFAST;
+  }
   jpeg_start_decompress(&d);
   result.width = static_cast<int>(d.output_width);
   result.height = static_cast<int>(d.output_height);
@@ -97,6 +104,12 @@ Decoded LibjpegDecode(const Bytes& jpeg, int out_space) {
   result.ok = true;
   return result;
 }
+
+}  // namespace
+
+Decoded LibjpegDecode(const Bytes& jpeg, int out_space) { return LibjpegDecodeWith(jpeg, out_space, false); }
+
+Decoded LibjpegDecodeComponents(const Bytes& jpeg) { return LibjpegDecodeWith(jpeg, -1, true); }
 
 Bytes TestPicture(int width, int height, int components, unsigned seed) {
   Bytes p(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(components));

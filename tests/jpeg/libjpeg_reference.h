@@ -15,6 +15,7 @@ struct EncodeOptions {
   int quality = 85;
   bool progressive = false;
   int restart_rows = 0;      // restart interval in MCU rows; 0 = none
+  int restart_mcus = 0;      // restart interval in MCUs; 0 = none
   int h_sampling = 2;        // luma sampling factors (colour images)
   int v_sampling = 2;
   int jpeg_space = -1;       // J_COLOR_SPACE of the file; -1 = libjpeg's choice
@@ -32,6 +33,12 @@ struct Decoded {
 };
 // Decodes with libjpeg into out_space (J_COLOR_SPACE value; -1 = default).
 Decoded LibjpegDecode(const Bytes& jpeg, int out_space = -1);
+
+// Decodes with libjpeg into the file's own colour space (no conversion),
+// replicating subsampled components (no fancy upsampling) and with the
+// fast integer inverse DCT: the component samples as the stream carries
+// them.
+Decoded LibjpegDecodeComponents(const Bytes& jpeg);
 
 // A smooth test picture with edges: rows of width * components bytes.
 Bytes TestPicture(int width, int height, int components, unsigned seed = 1);

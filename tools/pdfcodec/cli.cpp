@@ -44,11 +44,13 @@ const char kCodecHelp[] =
     "  --pnm             image filters read and write PBM/PGM/PPM files; the DCT and\n"
     "                    JPX encoders take PGM/PPM of any maxval (up to 65535, 16-bit),\n"
     "                    scaled to 8 bits with rounding as cjpeg does\n"
+    "  --engine own      DCT decode and info through the library's own JPEG decoder\n"
+    "                    (default libjpeg); --rect L,T,W,H decodes only that rectangle\n"
     "\n"
     "Each filter accepts only the options that apply to it; 'pdfcodec list' shows them.\n";
 
 const char kInfoHelp[] =
-    "usage: pdfcodec info FILTER INPUT [--offset N] [--length N]\n"
+    "usage: pdfcodec info FILTER INPUT [--offset N] [--length N] [--engine own (DCT)]\n"
     "Prints what the image filter reads from the header: width, height, ...\n";
 
 const char kListHelp[] = "usage: pdfcodec list\nPrints the filters this build supports and their options.\n";
@@ -71,6 +73,7 @@ int List() {
                 f.encode ? "encode " : "", f.info ? "info " : "", f.summary.c_str());
     PrintOptions("decode", f.decode_options);
     PrintOptions("encode", f.encode_options);
+    PrintOptions("info", f.info_options);
   }
   return kExitOk;
 }
@@ -103,6 +106,7 @@ int RunFilter(const Invocation& inv) {
     allowed.insert(allowed.end(), entry->encode_options.begin(), entry->encode_options.end());
   } else {
     handler = entry->info;
+    allowed.insert(allowed.end(), entry->info_options.begin(), entry->info_options.end());
   }
   if (!handler) return Usage(entry->name + " has no " + inv.command + " command");
   inv.CheckOptions(allowed);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dct_own_engine.h"
 #include "filter_table.h"
 #include "pdfcodecs/jpeg/dct_filters.h"
 #include "pdfcodecs/jpeg/jpeg_core_io.h"
@@ -72,8 +73,20 @@ QKRESULT DecodeThroughCore(const FilterCall& c, QKIO* sink, std::optional<std::i
   return result;
 }
 
+// --engine own picks the library's own decoder; libjpeg is the default.
+bool OwnEngine(const Invocation& inv) {
+  const auto engine = inv.Text("engine");
+  if (!engine || *engine == "libjpeg") return false;
+  if (*engine != "own") throw UsageError("--engine takes own or libjpeg");
+  for (const char* key : {"ColorSpace", "ColorTransform", "mode"})
+    if (inv.Has(key)) throw UsageError(std::string("--") + key + " does not go with --engine own");
+  return true;
+}
+
 QKRESULT Decode(const FilterCall& c) {
   const Invocation& inv = c.invocation;
+  if (OwnEngine(inv)) return DecodeWithOwnEngine(c);
+  if (inv.Has("rect")) throw UsageError("--rect needs --engine own");
   const bool pnm = inv.Flag("pnm");
   const auto mode = inv.Integer("mode", INT32_MIN, INT32_MAX);
   const auto asked = inv.Integer("ColorSpace", 0, 5);
@@ -147,6 +160,7 @@ QKRESULT Encode(const FilterCall& c) {
 }
 
 QKRESULT Info(const FilterCall& c) {
+  if (OwnEngine(c.invocation)) return InfoWithOwnEngine(c);
   StreamInfo info = ReadInfo(c);
   if (info.result < 0) return info.result;
   std::fprintf(c.report, "width: %" PRIu32 "\nheight: %" PRIu32 "\ncomponents: %" PRIu32 "\nbits: %" PRIu32
@@ -166,7 +180,8 @@ void RegisterDctFilters(std::vector<FilterEntry>& table) {
   dct.decode = Decode;
   dct.encode = Encode;
   dct.info = Info;
-  dct.decode_options = {"ColorSpace", "ColorTransform", "mode", "pnm"};
+  dct.decode_options = {"ColorSpace", "ColorTransform", "mode", "pnm", "engine", "rect"};
+  dct.info_options = {"engine"};
   dct.encode_options = {"quality", "pnm", "Columns", "Rows", "Colors"};
   table.push_back(dct);
 }

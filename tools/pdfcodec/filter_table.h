@@ -38,6 +38,7 @@ struct FilterEntry {
   FilterHandler info = nullptr;
   std::vector<std::string> decode_options{};  // accepted besides --offset/--length
   std::vector<std::string> encode_options{};
+  std::vector<std::string> info_options{};
   std::string summary{};  // one line for `pdfcodec list`
 };
 
