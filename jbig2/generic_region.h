@@ -14,7 +14,9 @@ struct Jbig2GenericParams {
   std::uint8_t gb_template = 0;  // 0..3
   bool tpgdon = false;
   bool use_skip = false;
-  const DJBig2Image* skip = nullptr;  // with use_skip: 1 bits are not coded, decode as 0
+  // With use_skip, pixels whose skip bit is 1 are not coded and decode as 0
+  // (an encoder's source must hold them as 0 too: they are context).
+  const DJBig2Image* skip = nullptr;
   std::int8_t at[8] = {3, -1, -3, -1, 2, -2, -2, -2};  // (x, y) pairs; templates 1-3 use the first
 };
 

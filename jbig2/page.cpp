@@ -32,16 +32,15 @@ int PreparePageInformation(Jbig2Page& page) {
 
 int DecodeJbig2Page(Jbig2Page& page) {
   if (!page.has_information || page.width == 0) return -1;
+  // Prepared before the bitmap is made, so that the bitmap always has the
+  // height GetPageInfo reports (never a stripe's worth of an unknown one).
+  if (int prepared = PreparePageInformation(page); prepared < 0) return prepared;
   if (!page.bitmap) {
-    const std::uint32_t rows = page.height != 0 && page.height != kJbig2UnknownHeight ? page.height
-                                                                                      : page.max_stripe_size;
-    if (rows == 0) return -1;
-    page.bitmap.reset(DJBig2Image::New(page.width, rows));
+    page.bitmap.reset(DJBig2Image::New(page.width, page.height));
     if (!page.bitmap) return -1;
     // The page starts in its default pixel value (page flags bit 2).
     page.bitmap->Clear(page.flags & 0x04 ? 1 : 0);
   }
-  if (int prepared = PreparePageInformation(page); prepared < 0) return prepared;
   int result = 0;
   // Every segment is decoded even after a failure: a damaged region should
   // not cost the page the regions that follow it.

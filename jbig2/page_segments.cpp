@@ -25,7 +25,7 @@ int Jbig2PageInfoSegment::Decode(Jbig2Page*) {
 
 std::int64_t Jbig2EndOfStripeSegment::EndRow() const {
   const std::uint32_t row = ReadBE32(data.Data(), UsableLength(), 0);
-  return row > 65535 ? -1 : row;
+  return row > 65535 ? std::int64_t{-1} : std::int64_t{row};
 }
 
 int Jbig2EndOfStripeSegment::Decode(Jbig2Page*) {
