@@ -36,7 +36,7 @@ void Jbig2ArithCoder::ByteOut() {
 
 void Jbig2ArithCoder::RenormE() {
   do {
-    a_ = static_cast<std::uint16_t>(a_ << 1);
+    a_ = (a_ << 1) & 0xFFFF;
     c_ <<= 1;
     if (--ct_ == 0) ByteOut();
   } while ((a_ & 0x8000) == 0);
@@ -44,7 +44,7 @@ void Jbig2ArithCoder::RenormE() {
 
 void Jbig2ArithCoder::Encode(std::uint8_t& cx, int d) {
   const Jbig2MqRow& row = kJbig2MqTable[cx & 0x7F];
-  a_ = static_cast<std::uint16_t>(a_ - row.qe);
+  a_ -= row.qe;
   if (d == (cx >> 7)) {
     // CODEMPS
     if ((a_ & 0x8000) == 0) {

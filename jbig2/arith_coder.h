@@ -20,7 +20,7 @@ class Jbig2ArithCoder {
     c_ = static_cast<std::uint32_t>(CurrentByte() ^ 0xFF) << 16;
     ByteIn();
     c_ <<= 7;
-    ct_ = static_cast<std::uint8_t>(ct_ - 7);
+    ct_ -= 7;
     a_ = 0x8000;
   }
 
@@ -29,10 +29,10 @@ class Jbig2ArithCoder {
     const Jbig2MqRow& row = kJbig2MqTable[cx & 0x7F];
     const int mps = cx >> 7;
     a_ -= row.qe;
+    int d;
     if ((c_ >> 16) < a_) {
       if (a_ & 0x8000) return mps;
       // MPS_EXCHANGE
-      int d;
       if (a_ < row.qe) {
         d = mps ^ 1;
         cx ^= row.lps_xor;
@@ -40,20 +40,18 @@ class Jbig2ArithCoder {
         d = mps;
         cx ^= row.mps_xor;
       }
-      RenormD();
-      return d;
-    }
-    c_ -= static_cast<std::uint32_t>(a_) << 16;
-    // LPS_EXCHANGE
-    int d;
-    if (a_ < row.qe) {
-      d = mps;
-      cx ^= row.mps_xor;
     } else {
-      d = mps ^ 1;
-      cx ^= row.lps_xor;
+      c_ -= a_ << 16;
+      // LPS_EXCHANGE
+      if (a_ < row.qe) {
+        d = mps;
+        cx ^= row.mps_xor;
+      } else {
+        d = mps ^ 1;
+        cx ^= row.lps_xor;
+      }
+      a_ = row.qe;
     }
-    a_ = row.qe;
     RenormD();
     return d;
   }
@@ -97,7 +95,7 @@ class Jbig2ArithCoder {
   void RenormD() {
     do {
       if (ct_ == 0) ByteIn();
-      a_ = static_cast<std::uint16_t>(a_ << 1);
+      a_ <<= 1;
       c_ <<= 1;
       --ct_;
     } while ((a_ & 0x8000) == 0);
@@ -115,8 +113,9 @@ class Jbig2ArithCoder {
   Jbig2ByteBuffer* out_ = nullptr;
   std::size_t first_code_byte_ = 0;  // bytes of out_ before the code stream
   std::uint8_t b_ = 0;                // last code byte (a dummy before the first)
-  // Both.
-  std::uint16_t a_ = 0;
-  std::uint8_t ct_ = 0;
+  // Both. A holds 16 bits and CT counts to 8 at most; they are kept in
+  // whole registers because 16- and 8-bit arithmetic is slower here.
+  std::uint32_t a_ = 0;
+  std::uint32_t ct_ = 0;
   std::uint32_t c_ = 0;
 };

@@ -50,13 +50,19 @@ void ComposeBitmap(DJBig2Image* dst, const DJBig2Image* src, std::int32_t x, std
   if (w <= 0 || h <= 0) return;
 
   const std::int64_t first_byte = dx >> 3, last_byte = (dx + w - 1) >> 3;
+  const std::int64_t source_offset = sx - dx;  // source pixel of destination pixel 0
+  const auto first_mask = static_cast<std::uint8_t>(0xFFu >> (dx & 7));
+  const auto last_mask = static_cast<std::uint8_t>(0xFFu << (7 - ((dx + w - 1) & 7)));
   for (std::int64_t row = 0; row < h; ++row) {
     std::uint8_t* d = dst->Row(static_cast<std::uint32_t>(dy + row));
     const std::uint8_t* s = src->Row(static_cast<std::uint32_t>(sy + row));
     for (std::int64_t b = first_byte; b <= last_byte; ++b) {
-      const std::int64_t lo = std::max<std::int64_t>(b * 8, dx), hi = std::min<std::int64_t>(b * 8 + 8, dx + w);
-      const auto mask = static_cast<std::uint8_t>((0xFFu >> (lo - b * 8)) & (0xFFu << (b * 8 + 8 - hi)));
-      const std::uint8_t bits = SourceByte(s, src->stride, sx + b * 8 - dx);
+      std::uint8_t mask = 0xFF;
+      if (b == first_byte) mask &= first_mask;
+      if (b == last_byte) mask &= last_mask;
+      // Whole-byte alignment (the usual case) needs no shifting.
+      const std::int64_t bit = source_offset + b * 8;
+      const std::uint8_t bits = (bit & 7) == 0 && bit >= 0 ? s[bit >> 3] : SourceByte(s, src->stride, bit);
       d[b] = static_cast<std::uint8_t>((d[b] & ~mask) | (Combine(d[b], bits, op) & mask));
     }
   }

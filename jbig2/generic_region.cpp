@@ -1,7 +1,7 @@
 // One loop serves decoding and encoding, every template and both context
 // paths. The fixed pixels of the context come from three registers: the
-// current row's last decisions, and 24-bit windows over the two rows
-// above (previous, current and next byte), refilled once per byte. With
+// current row's last decisions, and 32-bit windows over the two rows
+// above, shifted on by a byte once per 8 pixels. With
 // the AT pixels at their nominal places they fall inside those windows;
 // elsewhere (or with USESKIP) they are read from the bitmap per pixel.
 #include "jbig2/generic_region.h"
@@ -45,14 +45,18 @@ bool AtIsNominal(const Jbig2GenericParams& p) {
 }
 
 // Decoding: decide and store. Encoding: code the pixel already there.
+// The coder is held by value and the loop works on its own copy: its
+// registers then stay in CPU registers, where through a pointer every
+// context byte stored would force them to be reloaded (byte stores may
+// alias anything).
 struct DecodeStep {
-  Jbig2ArithCoder& coder;
-  int operator()(std::uint8_t& cx, int) const { return coder.Decode(cx); }
+  Jbig2ArithCoder coder;
+  int operator()(std::uint8_t& cx, int) { return coder.Decode(cx); }
   static constexpr bool kWrites = true;
 };
 struct EncodeStep {
-  Jbig2ArithCoder& coder;
-  int operator()(std::uint8_t& cx, int pixel) const {
+  Jbig2ArithCoder coder;
+  int operator()(std::uint8_t& cx, int pixel) {
     coder.Encode(cx, pixel);
     return pixel;
   }
@@ -68,9 +72,10 @@ inline int AtPixel(const DJBig2Image& image, std::int64_t x, std::uint32_t y, in
   return image.GetPixel(x + dx, static_cast<std::int64_t>(y) + dy);
 }
 
-template <bool kNominal, class Step>
-void RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
-  const TemplateShape& s = kShapes[p.gb_template & 3];
+// Returns the step, whose coder the encoder still has to flush.
+template <bool kNominal, unsigned kTemplate, class Step>
+Step RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
+  constexpr TemplateShape s = kShapes[kTemplate];
   const std::uint32_t width = image.width, packed = image.PackedRowBytes();
   std::uint32_t at_mask = 0;
   for (unsigned i = 0; i < s.at_count; ++i) at_mask |= 1u << s.at_bit[i];
@@ -109,36 +114,45 @@ void RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* c
     }
     const std::uint8_t* above1 = y >= 1 ? image.Row(y - 1) : nullptr;
     const std::uint8_t* above2 = y >= 2 && s.row2_mask ? image.Row(y - 2) : nullptr;
-    std::uint32_t w1 = load(above1, 0), w2 = load(above2, 0);
+    // Windows over the rows above: previous, current and the next two
+    // bytes; pixel 8 * bx + j sits at bit 23 - j.
+    std::uint32_t w1 = load(above1, 0) << 16 | load(above1, 1) << 8 | load(above1, 2);
+    std::uint32_t w2 = load(above2, 0) << 16 | load(above2, 1) << 8 | load(above2, 2);
+    // The fixed pixels of the rows above for pixel k of the byte.
+    auto above = [&](unsigned k) -> std::uint32_t {
+      return (((w1 >> (23 - k - s.row1_right)) & s.row1_mask) << s.row1_shift) |
+             (((w2 >> (23 - k - s.row2_right)) & s.row2_mask) << s.row2_shift);
+    };
     std::uint32_t current = 0;
     for (std::uint32_t bx = 0; bx < packed; ++bx) {
-      w1 = ((w1 << 8) | load(above1, bx + 1)) & 0xFFFFFF;
-      w2 = ((w2 << 8) | load(above2, bx + 1)) & 0xFFFFFF;
       const unsigned count = width - bx * 8 < 8 ? width - bx * 8 : 8;
       const unsigned source_byte = Step::kWrites ? 0 : row[bx];
       unsigned out = 0;
-      for (unsigned k = 0; k < count; ++k) {
-        std::uint32_t cx = (current & s.current_mask) | (((w1 >> (15 - k - s.row1_right)) & s.row1_mask) << s.row1_shift) |
-                           (((w2 >> (15 - k - s.row2_right)) & s.row2_mask) << s.row2_shift);
-        int pixel = (source_byte >> (7 - k)) & 1;
-        const std::int64_t x = static_cast<std::int64_t>(bx) * 8 + k;
+#pragma GCC unroll 8
+      for (unsigned k = 0; k < 8; ++k) {
+        if (k >= count) break;
+        std::uint32_t context = (current & s.current_mask) | above(k);
         if constexpr (!kNominal) {
-          cx &= fixed_mask;
+          const std::int64_t x = static_cast<std::int64_t>(bx) * 8 + k;
+          context &= fixed_mask;
           for (unsigned i = 0; i < s.at_count; ++i)
-            cx |= static_cast<std::uint32_t>(AtPixel(image, x, y, p.at[2 * i], p.at[2 * i + 1], current))
-                  << s.at_bit[i];
+            context |= static_cast<std::uint32_t>(AtPixel(image, x, y, p.at[2 * i], p.at[2 * i + 1], current))
+                       << s.at_bit[i];
           if (p.use_skip && p.skip && p.skip->GetPixel(x, y)) {
             current <<= 1;
             continue;  // not coded, white
           }
         }
-        pixel = step(contexts[cx], pixel);
+        const int pixel = step(contexts[context], static_cast<int>(source_byte >> (7 - k)) & 1);
         current = (current << 1) | static_cast<std::uint32_t>(pixel);
         out |= static_cast<unsigned>(pixel) << (7 - k);
       }
       if constexpr (Step::kWrites) row[bx] = static_cast<std::uint8_t>(out);
+      w1 = (w1 << 8) | load(above1, bx + 3);
+      w2 = (w2 << 8) | load(above2, bx + 3);
     }
   }
+  return step;
 }
 
 struct ContextArray {
@@ -151,12 +165,20 @@ struct ContextArray {
   std::uint8_t* bytes;
 };
 
+template <bool kNominal, class Step>
+Step RunTemplate(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
+  switch (p.gb_template & 3) {
+    case 0: return RunGeneric<kNominal, 0>(p, image, contexts, step);
+    case 1: return RunGeneric<kNominal, 1>(p, image, contexts, step);
+    case 2: return RunGeneric<kNominal, 2>(p, image, contexts, step);
+    default: return RunGeneric<kNominal, 3>(p, image, contexts, step);
+  }
+}
+
 template <class Step>
-void RunGenericPath(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
-  if (AtIsNominal(p) && !p.use_skip)
-    RunGeneric<true>(p, image, contexts, step);
-  else
-    RunGeneric<false>(p, image, contexts, step);
+Step RunGenericPath(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
+  if (AtIsNominal(p) && !p.use_skip) return RunTemplate<true>(p, image, contexts, step);
+  return RunTemplate<false>(p, image, contexts, step);
 }
 
 }  // namespace
@@ -174,9 +196,9 @@ int DecodeGenericArith(const Jbig2GenericParams& params, const std::uint8_t* dat
                        DJBig2Image& target) {
   ContextArray contexts(GenericContextSize(params.gb_template));
   if (!contexts.bytes || !target.data) return -1;
-  Jbig2ArithCoder coder;
-  coder.InitDecoder(data, length);
-  RunGenericPath(params, target, contexts.bytes, DecodeStep{coder});
+  DecodeStep step;
+  step.coder.InitDecoder(data, length);
+  RunGenericPath(params, target, contexts.bytes, step);
   return 0;
 }
 
@@ -214,10 +236,10 @@ int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& sour
   if (params.mmr || !source.data) return -1;
   ContextArray contexts(GenericContextSize(params.gb_template));
   if (!contexts.bytes) return -1;
-  Jbig2ArithCoder coder;
-  coder.InitEncoder(&out);
+  EncodeStep step;
+  step.coder.InitEncoder(&out);
   // The loop only reads the image when encoding.
-  RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts.bytes, EncodeStep{coder});
-  coder.Flush();
+  step = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts.bytes, step);
+  step.coder.Flush();
   return 0;
 }
