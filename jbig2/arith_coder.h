@@ -56,6 +56,19 @@ class Jbig2ArithCoder {
     return d;
   }
 
+  // n decisions in context cx at once, when all of them are certain to be
+  // its MPS without renormalisation (A stays at or above 0x8000 and above
+  // C's high half after n subtractions of Qe): then only A changes, exactly
+  // as n calls of Decode would leave it. False (nothing done) otherwise.
+  bool DecodeMpsRun(std::uint8_t cx, std::uint32_t n) {
+    const std::uint32_t total = kJbig2MqTable[cx & 0x7F].qe * n;
+    if (a_ < total + 0x8000) return false;
+    const std::uint32_t after = a_ - total;
+    if ((c_ >> 16) >= after) return false;
+    a_ = after;
+    return true;
+  }
+
   // Bytes of the range the decoder has moved past (for tests and scans).
   std::size_t DecoderPosition() const { return static_cast<std::size_t>(pos_ - data_); }
 
@@ -112,7 +125,7 @@ class Jbig2ArithCoder {
   // Encoding.
   Jbig2ByteBuffer* out_ = nullptr;
   std::size_t first_code_byte_ = 0;  // bytes of out_ before the code stream
-  std::uint8_t b_ = 0;                // last code byte (a dummy before the first)
+  std::uint8_t b_ = 0;               // last code byte (a dummy before the first)
   // Both. A holds 16 bits and CT counts to 8 at most; they are kept in
   // whole registers because 16- and 8-bit arithmetic is slower here.
   std::uint32_t a_ = 0;

@@ -20,11 +20,16 @@ inline std::uint8_t SourceByte(const std::uint8_t* row, std::uint32_t stride, st
 
 inline std::uint8_t Combine(std::uint8_t d, std::uint8_t s, std::int32_t op) {
   switch (op) {
-    case kJbig2ComposeOr: return d | s;
-    case kJbig2ComposeAnd: return d & s;
-    case kJbig2ComposeXor: return d ^ s;
-    case kJbig2ComposeXnor: return static_cast<std::uint8_t>(~(d ^ s));
-    default: return s;  // replace
+    case kJbig2ComposeOr:
+      return d | s;
+    case kJbig2ComposeAnd:
+      return d & s;
+    case kJbig2ComposeXor:
+      return d ^ s;
+    case kJbig2ComposeXnor:
+      return static_cast<std::uint8_t>(~(d ^ s));
+    default:
+      return s;  // replace
   }
 }
 

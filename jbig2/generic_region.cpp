@@ -22,13 +22,13 @@ struct TemplateShape {
   std::uint32_t current_mask;  // decisions of the current row
   unsigned row1_right;         // rightmost pixel of row y-1 is x + row1_right
   std::uint32_t row1_mask;
-  unsigned row1_shift;         // where row y-1's bits start in the context
+  unsigned row1_shift;  // where row y-1's bits start in the context
   unsigned row2_right;
-  std::uint32_t row2_mask;     // 0: no row y-2
+  std::uint32_t row2_mask;  // 0: no row y-2
   unsigned row2_shift;
-  std::uint16_t sltp;          // TPGDON's context
+  std::uint16_t sltp;  // TPGDON's context
   unsigned at_count;
-  unsigned at_bit[4];          // context bit of each AT pixel
+  unsigned at_bit[4];  // context bit of each AT pixel
   std::int8_t nominal_at[8];
 };
 
@@ -65,8 +65,7 @@ struct EncodeStep {
 
 // The AT pixel (dx, dy) of pixel x on row y; current = the row's decisions
 // so far (bit 0 = pixel x-1).
-inline int AtPixel(const DJBig2Image& image, std::int64_t x, std::uint32_t y, int dx, int dy,
-                   std::uint32_t current) {
+inline int AtPixel(const DJBig2Image& image, std::int64_t x, std::uint32_t y, int dx, int dy, std::uint32_t current) {
   if (dy > 0 || (dy == 0 && dx >= 0)) return 0;  // not yet known: white
   if (dy == 0 && dx >= -16) return x + dx < 0 ? 0 : static_cast<int>((current >> (-dx - 1)) & 1);
   return image.GetPixel(x + dx, static_cast<std::int64_t>(y) + dy);
@@ -128,6 +127,20 @@ Step RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* c
       const unsigned count = width - bx * 8 < 8 ? width - bx * 8 : 8;
       const unsigned source_byte = Step::kWrites ? 0 : row[bx];
       unsigned out = 0;
+      if constexpr (kNominal && Step::kWrites) {
+        // White surroundings: every pixel of the byte is in context 0 as
+        // long as it decodes white, so when context 0's MPS is white and
+        // eight MPS decisions need no renormalisation, the byte is white.
+        // Most of a text page goes this way.
+        if (count == 8 && (current & s.current_mask) == 0 && (w1 | w2) == 0 && contexts[0] < 0x80 &&
+            step.coder.DecodeMpsRun(contexts[0], 8)) {
+          current <<= 8;
+          row[bx] = 0;
+          w1 = (w1 << 8) | load(above1, bx + 3);
+          w2 = (w2 << 8) | load(above2, bx + 3);
+          continue;
+        }
+      }
 #pragma GCC unroll 8
       for (unsigned k = 0; k < 8; ++k) {
         if (k >= count) break;
@@ -168,10 +181,14 @@ struct ContextArray {
 template <bool kNominal, class Step>
 Step RunTemplate(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
   switch (p.gb_template & 3) {
-    case 0: return RunGeneric<kNominal, 0>(p, image, contexts, step);
-    case 1: return RunGeneric<kNominal, 1>(p, image, contexts, step);
-    case 2: return RunGeneric<kNominal, 2>(p, image, contexts, step);
-    default: return RunGeneric<kNominal, 3>(p, image, contexts, step);
+    case 0:
+      return RunGeneric<kNominal, 0>(p, image, contexts, step);
+    case 1:
+      return RunGeneric<kNominal, 1>(p, image, contexts, step);
+    case 2:
+      return RunGeneric<kNominal, 2>(p, image, contexts, step);
+    default:
+      return RunGeneric<kNominal, 3>(p, image, contexts, step);
   }
 }
 
@@ -228,8 +245,7 @@ int DecodeGenericMmr(const Jbig2GenericParams&, const std::uint8_t* data, std::s
 
 int DecodeGenericBitmap(const Jbig2GenericParams& params, const std::uint8_t* data, std::size_t length,
                         DJBig2Image& target) {
-  return params.mmr ? DecodeGenericMmr(params, data, length, target)
-                    : DecodeGenericArith(params, data, length, target);
+  return params.mmr ? DecodeGenericMmr(params, data, length, target) : DecodeGenericArith(params, data, length, target);
 }
 
 int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out) {

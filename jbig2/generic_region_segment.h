@@ -14,7 +14,7 @@ class Jbig2GenericRegionSegment : public Jbig2RegionSegment {
  private:
   // Where the coded data start, from the flags byte (0: not yet known).
   std::size_t CodedDataStart() const;
-  std::size_t scan_position_ = 0;    // the end-of-region search resumes here
-  std::uint32_t row_count_ = 0;      // from the end-of-region marker
+  std::size_t scan_position_ = 0;  // the end-of-region search resumes here
+  std::uint32_t row_count_ = 0;    // from the end-of-region marker
   bool row_count_known_ = false;
 };

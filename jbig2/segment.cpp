@@ -60,7 +60,9 @@ std::size_t Jbig2Segment::ParseHeader(const std::uint8_t* bytes, std::size_t cou
   referred.reserve(refs);
   for (std::uint64_t i = 0; i < refs; ++i, pos += ref_size) {
     const auto at = static_cast<std::size_t>(pos);
-    referred.push_back(ref_size == 1 ? bytes[at] : ref_size == 2 ? ReadBE16(bytes, count, at) : ReadBE32(bytes, count, at));
+    referred.push_back(ref_size == 1   ? bytes[at]
+                       : ref_size == 2 ? ReadBE16(bytes, count, at)
+                                       : ReadBE32(bytes, count, at));
   }
   const auto at = static_cast<std::size_t>(pos);
   page_association = page_size == 4 ? ReadBE32(bytes, count, at) : bytes[at];

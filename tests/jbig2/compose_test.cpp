@@ -64,12 +64,23 @@ TEST(Jbig2Compose, OperatorsAndUnalignedPositions) {
           if (inside) {
             const int s = src.GetPixel(px - x, py - 2);
             switch (op) {
-              case 0: expected = d | s; break;
-              case 1: expected = d & s; break;
-              case 2: expected = d ^ s; break;
-              case 3: expected = !(d ^ s); break;
-              case 4: expected = s; break;
-              default: break;
+              case 0:
+                expected = d | s;
+                break;
+              case 1:
+                expected = d & s;
+                break;
+              case 2:
+                expected = d ^ s;
+                break;
+              case 3:
+                expected = !(d ^ s);
+                break;
+              case 4:
+                expected = s;
+                break;
+              default:
+                break;
             }
           }
           ASSERT_EQ(dst.GetPixel(px, py), expected) << "op " << op << " x " << x << " at " << px << "," << py;

@@ -16,28 +16,33 @@ Bitmap DecodeCode(const Jbig2GenericParams& params, const Jbig2ByteBuffer& code,
 }
 
 // Every template, with and without TPGDON, nominal and moved AT pixels,
-// widths around byte boundaries: the decoder gives back what was coded.
+// widths around byte boundaries, busy and nearly white (where whole white
+// bytes are decided at once): the decoder gives back what was coded.
 TEST(Jbig2GenericRegion, RoundTripsEveryTemplate) {
   const std::int8_t moved_at[8] = {-1, -1, -4, -1, 5, -2, -7, -3};
   for (std::uint8_t t = 0; t < 4; ++t)
     for (bool tpgdon : {false, true})
       for (bool moved : {false, true})
-        for (std::uint32_t width : {1u, 7u, 8u, 9u, 31u, 67u}) {
-          const Bitmap bits = jbig2test::RandomBitmap(width, 23, width * 7 + t, 25);
-          DJBig2Image image;
-          jbig2test::ToImage(bits, image);
-          // Garbage right of the width must not reach the code.
-          for (std::uint32_t y = 0; y < image.height; ++y) image.Row(y)[image.PackedRowBytes() - 1] |= static_cast<std::uint8_t>(0xFF >> (width % 8 ? width % 8 : 8));
-          Jbig2GenericParams params;
-          params.gb_template = t;
-          params.tpgdon = tpgdon;
-          SetNominalAt(params);
-          if (moved) std::copy(moved_at, moved_at + 8, params.at);
-          Jbig2ByteBuffer code;
-          ASSERT_EQ(EncodeGenericArith(params, image, code), 0);
-          EXPECT_EQ(DecodeCode(params, code, width, 23), bits)
-              << "template " << int(t) << " tpgdon " << tpgdon << " moved " << moved << " width " << width;
-        }
+        for (std::uint32_t width : {1u, 7u, 8u, 9u, 31u, 67u, 300u})
+          for (int density : {25, 1}) {
+            const Bitmap bits = jbig2test::RandomBitmap(width, width == 300 ? 200 : 23, width * 7 + t, density);
+            DJBig2Image image;
+            jbig2test::ToImage(bits, image);
+            // Garbage right of the width must not reach the code.
+            for (std::uint32_t y = 0; y < image.height; ++y)
+              image.Row(y)[image.PackedRowBytes() - 1] |=
+                  static_cast<std::uint8_t>(0xFF >> (width % 8 ? width % 8 : 8));
+            Jbig2GenericParams params;
+            params.gb_template = t;
+            params.tpgdon = tpgdon;
+            SetNominalAt(params);
+            if (moved) std::copy(moved_at, moved_at + 8, params.at);
+            Jbig2ByteBuffer code;
+            ASSERT_EQ(EncodeGenericArith(params, image, code), 0);
+            EXPECT_EQ(DecodeCode(params, code, width, bits.height), bits)
+                << "template " << int(t) << " tpgdon " << tpgdon << " moved " << moved << " width " << width
+                << " density " << density;
+          }
 }
 
 // The per-pixel context path (forced here by an empty SKIP bitmap) forms
@@ -80,8 +85,7 @@ TEST(Jbig2GenericRegion, SkippedPixelsAreWhiteAndNotCoded) {
   Jbig2ByteBuffer code;
   ASSERT_EQ(EncodeGenericArith(params, image, code), 0);
   const Bitmap decoded = DecodeCode(params, code, 20, 12);
-  for (std::uint32_t y = 0; y < 12; ++y)
-    EXPECT_EQ(decoded.rows[y * 3], y % 2 ? bits.rows[y * 3] : 0) << y;
+  for (std::uint32_t y = 0; y < 12; ++y) EXPECT_EQ(decoded.rows[y * 3], y % 2 ? bits.rows[y * 3] : 0) << y;
 }
 
 // TPGDON's SLTP in each kind of row: a typical first row (white), typical

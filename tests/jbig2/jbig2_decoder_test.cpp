@@ -46,9 +46,9 @@ TEST(Jbig2Decoder, SegmentHeaderForms) {
     bool long_page;
     std::uint32_t page;
   };
-  for (const Case c : {Case{256, 1, false, 1}, Case{257, 2, false, 1}, Case{65536, 3, false, 1},
-                       Case{65537, 4, false, 1}, Case{300, 5, false, 1}, Case{300, 7, false, 1},
-                       Case{300, 8, false, 1}, Case{70000, 9, true, 256}}) {
+  for (const Case c :
+       {Case{256, 1, false, 1}, Case{257, 2, false, 1}, Case{65536, 3, false, 1}, Case{65537, 4, false, 1},
+        Case{300, 5, false, 1}, Case{300, 7, false, 1}, Case{300, 8, false, 1}, Case{70000, 9, true, 256}}) {
     Segment s{c.number, 62, {}, c.page, {1, 2, 3}, c.long_page};
     for (std::size_t i = 0; i < c.references; ++i) s.referred.push_back(c.number - 1 - static_cast<std::uint32_t>(i));
     const Bytes bytes = SegmentBytes(s);
@@ -93,9 +93,8 @@ TEST(Jbig2Decoder, PageInformationFailures) {
       {"zero width", SegmentBytes({0, 48, {}, 1, PageInfoData(0, 10)})},
       {"zero height", SegmentBytes({0, 48, {}, 1, PageInfoData(10, 0)})},
       {"unknown height, no stripes", SegmentBytes({0, 48, {}, 1, PageInfoData(10, 0xFFFFFFFF, 0, 0x8010)})},
-      {"stripe end above 65535",
-       Concat({SegmentBytes({0, 48, {}, 1, PageInfoData(10, 0xFFFFFFFF, 0, 0x8010)}),
-               SegmentBytes({1, 50, {}, 1, {0, 1, 0, 0}})})},
+      {"stripe end above 65535", Concat({SegmentBytes({0, 48, {}, 1, PageInfoData(10, 0xFFFFFFFF, 0, 0x8010)}),
+                                         SegmentBytes({1, 50, {}, 1, {0, 1, 0, 0}})})},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeStream(c.stream, 4, DJbig2Codec::kEmbedded).predecode, -1) << c.name;
 }
@@ -177,8 +176,8 @@ TEST(Jbig2Decoder, UnknownLengthRegionEndsAtItsMarker) {
   AppendBE32(data, 30);
   Segment generic{1, 38, {}, 1, data};
   generic.unknown_length = true;
-  const Bytes stream = Concat({SegmentBytes({0, 48, {}, 1, PageInfoData(50, 30)}), SegmentBytes(generic),
-                               SegmentBytes({2, 49, {}, 1, {}})});
+  const Bytes stream = Concat(
+      {SegmentBytes({0, 48, {}, 1, PageInfoData(50, 30)}), SegmentBytes(generic), SegmentBytes({2, 49, {}, 1, {}})});
   for (std::size_t piece : {stream.size(), std::size_t{1}}) {
     DJbig2Codec codec;
     codec.InitDecoder(DJbig2Codec::kEmbedded, nullptr, nullptr, nullptr, 0);
@@ -191,8 +190,8 @@ TEST(Jbig2Decoder, UnknownLengthRegionEndsAtItsMarker) {
   // At the end of a stream without the marker: all remaining bytes.
   Segment open{1, 38, {}, 1, GenericRegionData(region, 0, 0, 0)};
   open.unknown_length = true;
-  const PageResult r = DecodeStream(Concat({SegmentBytes({0, 48, {}, 1, PageInfoData(50, 30)}), SegmentBytes(open)}),
-                                    4, DJbig2Codec::kEmbedded);
+  const PageResult r = DecodeStream(Concat({SegmentBytes({0, 48, {}, 1, PageInfoData(50, 30)}), SegmentBytes(open)}), 4,
+                                    DJbig2Codec::kEmbedded);
   EXPECT_EQ(r.decode, 0);
   EXPECT_EQ(r.page, region);
 }
@@ -264,8 +263,8 @@ QKRESULT RunJbig2Decode(const Bytes& stream, const Bytes& globals, std::int64_t 
   QKMemoryReader g(globals.data(), globals.size());
   DSizedMemoryBlock out;
   out.Create(0, 0);
-  const QKRESULT r = JBIG2Decode(&out, &in, 0, static_cast<std::int64_t>(stream.size()), &g, 0, globals_length,
-                                 width, height, padded);
+  const QKRESULT r =
+      JBIG2Decode(&out, &in, 0, static_cast<std::int64_t>(stream.size()), &g, 0, globals_length, width, height, padded);
   output.assign(out.GetDataPtr(), out.GetDataPtr() + out.GetSize());
   return r;
 }

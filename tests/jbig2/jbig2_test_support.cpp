@@ -48,7 +48,8 @@ Bitmap FromPage(const std::uint8_t* data, std::uint32_t width, std::uint32_t hei
   const std::uint32_t packed = (width + 7) / 8, stride = DJBig2Image::StrideFor(width);
   const auto mask = static_cast<std::uint8_t>(0xFF << ((8 - width % 8) % 8));
   for (std::uint32_t y = 0; y < height; ++y) {
-    b.rows.insert(b.rows.end(), data + static_cast<std::size_t>(y) * stride, data + static_cast<std::size_t>(y) * stride + packed);
+    b.rows.insert(b.rows.end(), data + static_cast<std::size_t>(y) * stride,
+                  data + static_cast<std::size_t>(y) * stride + packed);
     b.rows.back() &= mask;
   }
   return b;
@@ -70,7 +71,8 @@ Bitmap RandomBitmap(std::uint32_t width, std::uint32_t height, std::uint32_t see
       continue;
     }
     for (std::uint32_t x = 0; x < width; ++x)
-      if (static_cast<int>(rng() % 100) < density_percent) b.rows[y * packed + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      if (static_cast<int>(rng() % 100) < density_percent)
+        b.rows[y * packed + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
   }
   return b;
 }

@@ -51,11 +51,11 @@ Bytes GenericRegionData(const Bitmap& bitmap, std::uint32_t x, std::uint32_t y, 
 Bytes SequentialFileHeader();
 
 struct PageResult {
-  int pump = 0;         // last PumpData answer
+  int pump = 0;  // last PumpData answer
   int predecode = 0;
   int decode = 0;
   std::uint32_t pages = 0;
-  Bitmap page;          // page 1 (empty when it has none)
+  Bitmap page;  // page 1 (empty when it has none)
 };
 // Decodes page `index` of a stream pumped in pieces of `piece` bytes.
 PageResult DecodeStream(const Bytes& stream, std::size_t piece, std::uint32_t options = 0, std::uint32_t index = 0);

@@ -39,7 +39,8 @@ TEST(PdfcodecJbig2, WholeFilesAndEmbeddedStreamsDecodeToTheReference) {
   // The embedded form: the sequential file without its 13-byte header, at
   // an offset; with an (empty of use) globals stream beside it.
   const std::string embedded = Temp("embedded"), globals = Temp("globals"), out = Temp("embedded.pbm");
-  ASSERT_EQ(testsupport::Shell("(printf 'xyz'; tail -c +14 " + Jbig2Dir() + "bitmap-tpgdon.jbig2) > " + embedded).status, 0);
+  ASSERT_EQ(
+      testsupport::Shell("(printf 'xyz'; tail -c +14 " + Jbig2Dir() + "bitmap-tpgdon.jbig2) > " + embedded).status, 0);
   {
     // One extension segment (type 62) associated with no page.
     std::ofstream g(globals, std::ios::binary);

@@ -26,8 +26,8 @@ constexpr std::uint8_t kEmbeddedHeader[13] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A
 
 // Packed rows (width + 7) / 8 bytes each; pbm: 1 = black with the bits
 // right of the width cleared, else 0 = black as the filter writes them.
-QKRESULT WriteRows(QKIO* out, const std::uint8_t* rows, std::uint32_t stride, std::uint32_t width,
-                   std::uint32_t height, bool rows_black_is_1, bool pbm) {
+QKRESULT WriteRows(QKIO* out, const std::uint8_t* rows, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                   bool rows_black_is_1, bool pbm) {
   if (pbm)
     if (QKRESULT r = WriteBytes(out, PnmHeaderText('4', width, height))) return r;
   const std::uint32_t packed = (width + 7) / 8;
@@ -114,7 +114,7 @@ QKRESULT Decode(const FilterCall& c) {
 QKRESULT Info(const FilterCall& c) {
   LoadedFile f;
   LoadFile(c, f);
-  const char* organisation = !f.has_header ? "embedded stream"
+  const char* organisation = !f.has_header                  ? "embedded stream"
                              : (f.codec.GetFileFlags() & 1) ? "sequential"
                                                             : "random-access";
   std::fprintf(c.report, "organisation: %s\n", organisation);

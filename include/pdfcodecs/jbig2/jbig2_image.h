@@ -11,8 +11,14 @@
 // The largest bitmap (page or region) the decoder makes: 2^30 pixels, a
 // 128 MiB bitmap. That holds an A0 page at 600 dpi or an A3 page at
 // 1200 dpi, and is half the 2^31-bit bound other decoders use; anything
-// larger in a PDF stream is far more likely hostile than real.
+// larger in a PDF stream is far more likely hostile than real. Fuzzing
+// builds use 2^24: a few bytes can ask for a region of the full size, and
+// decoding 2^30 pixels under the sanitizers takes most of a minute.
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+inline constexpr std::uint64_t kJbig2MaxPixels = std::uint64_t{1} << 24;
+#else
 inline constexpr std::uint64_t kJbig2MaxPixels = std::uint64_t{1} << 30;
+#endif
 
 class PDFCODECS_API DJBig2Image : public MKAllocated {
  public:
@@ -41,8 +47,8 @@ class PDFCODECS_API DJBig2Image : public MKAllocated {
     return (Row(static_cast<std::uint32_t>(y))[x >> 3] >> (7 - (x & 7))) & 1;
   }
 
-  void Clear(int value);  // every byte 0x00 (value 0) or 0xFF
-  void Invert();          // complements every byte, padding included
+  void Clear(int value);               // every byte 0x00 (value 0) or 0xFF
+  void Invert();                       // complements every byte, padding included
   bool Xor(const DJBig2Image& other);  // same size only
   DJBig2Image* Copy() const;           // null when out of memory
   bool RowsEqual(std::uint32_t y, const DJBig2Image& other, std::uint32_t other_y) const;
@@ -65,5 +71,5 @@ enum Jbig2ComposeOp : std::int32_t {
 // Combines width x height pixels of src from (src_x, src_y) into dst at
 // (x, y), clipped to both bitmaps; any other operator changes nothing.
 PDFCODECS_API void ComposeBitmap(DJBig2Image* dst, const DJBig2Image* src, std::int32_t x, std::int32_t y,
-                                 std::uint32_t width, std::uint32_t height, std::uint32_t src_x,
-                                 std::uint32_t src_y, std::int32_t op);
+                                 std::uint32_t width, std::uint32_t height, std::uint32_t src_x, std::uint32_t src_y,
+                                 std::int32_t op);
