@@ -142,12 +142,15 @@ Jbig2Page* Jbig2Context::AddPage(std::uint32_t number) {
 }
 
 int Jbig2Context::PreDecode() {
-  for (auto& segment : segments_) {
+  // Each segment is grouped once: a second call takes only the segments
+  // pumped since, instead of listing every segment twice.
+  for (; grouped_ < segments_.size(); ++grouped_) {
+    Jbig2Segment* segment = segments_[grouped_].get();
     if (segment->page_association == 0) continue;
     Jbig2Page* page = FindPage(segment->page_association);
     if (!page) page = AddPage(segment->page_association);
     if (!page) return -1;
-    page->segments.push_back(segment.get());
+    page->segments.push_back(segment);
   }
   for (auto& page : pages_)
     if (PreparePageInformation(*page) < 0) return -1;

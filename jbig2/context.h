@@ -36,6 +36,7 @@ class Jbig2Context : public MKAllocated {
   // PumpData: 0 taken, 1 random-access file complete, -1 not a JBIG2 file
   // (or out of memory).
   int Pump(const std::uint8_t* bytes, std::size_t count);
+  // Groups the segments not grouped yet into pages and prepares every page.
   int PreDecode();
   std::uint32_t PagesCount();
   Jbig2Page* FindPage(std::uint32_t number);
@@ -75,4 +76,5 @@ class Jbig2Context : public MKAllocated {
   std::unordered_map<std::uint32_t, Jbig2Segment*> by_number_;  // the first of each number
   std::vector<std::unique_ptr<Jbig2Page>> pages_;
   int reference_depth_ = 0;
+  std::size_t grouped_ = 0;  // segments PreDecode has put into pages
 };

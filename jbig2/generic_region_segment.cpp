@@ -69,7 +69,19 @@ int Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
     FinishDecode();
     return -1;  // shorter than its own fixed fields
   }
-  const std::uint32_t rows = row_count_known_ ? row_count_ : region_height;
+  std::uint32_t rows = row_count_known_ ? row_count_ : region_height;
+  if ((type & 2) && page && page->bitmap) {
+    // Rows are decoded top down and only look up: an immediate region's
+    // rows below the page cannot change what lands on it, so they are not
+    // decoded (a few bytes can declare a region far taller than the page).
+    const std::int64_t below_page =
+        static_cast<std::int64_t>(page->bitmap->height) - static_cast<std::int32_t>(region_y);
+    if (below_page <= 0 && rows != 0) {
+      FinishDecode();
+      return 0;  // nothing of it is on the page
+    }
+    if (below_page < rows) rows = static_cast<std::uint32_t>(below_page);
+  }
   int result = -1;
   bitmap.reset(DJBig2Image::New(region_width, rows));
   if (bitmap) {

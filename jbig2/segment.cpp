@@ -27,10 +27,23 @@ std::size_t Jbig2Segment::UsableLength() const {
   return data_length == kJbig2UnknownLength ? data.Size() : std::min<std::size_t>(data.Size(), data_length);
 }
 
+int Jbig2Segment::Encode(Jbig2Context*) { return 0; }
+
 int Jbig2Segment::DecodeReferred(Jbig2Page* page) {
   int result = 0;
   for (std::uint32_t wanted : referred) {
     result = context->DecodeReferredSegment(*this, wanted, page);
+    if (result < 0) return result;
+  }
+  return result;
+}
+
+int Jbig2Segment::EncodeReferred(Jbig2Page*) {
+  int result = 0;
+  for (std::uint32_t wanted : referred) {
+    Jbig2Segment* target = context->Lookup(wanted);
+    if (!target || target == this) continue;
+    result = target->Encode(target->context);
     if (result < 0) return result;
   }
   return result;

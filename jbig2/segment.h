@@ -44,6 +44,10 @@ class Jbig2Segment : public MKAllocated {
   virtual int Decode(Jbig2Page* page);
   // Decodes the referred-to segments in order; stops at the first failure.
   int DecodeReferred(Jbig2Page* page);
+  // Encode side: produces the data bytes (base: nothing to produce), and
+  // the same for the referred-to segments, in order.
+  virtual int Encode(Jbig2Context* context);
+  int EncodeReferred(Jbig2Page* page);
 
   // The whole data has arrived (the length is known and reached).
   bool Complete() const { return data_length != kJbig2UnknownLength && data.Size() == data_length; }

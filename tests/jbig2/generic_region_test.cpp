@@ -8,10 +8,29 @@ namespace {
 
 using jbig2test::Bitmap;
 
-Bitmap DecodeCode(const Jbig2GenericParams& params, const Jbig2ByteBuffer& code, std::uint32_t w, std::uint32_t h) {
+using jbig2test::Bytes;
+
+Jbig2GenericParams NominalParams(std::uint8_t gb_template, bool tpgdon = false) {
+  Jbig2GenericParams params;
+  params.gb_template = gb_template;
+  params.tpgdon = tpgdon;
+  SetNominalAt(params);
+  return params;
+}
+
+Bytes Encoded(const Jbig2GenericParams& params, const DJBig2Image& image) {
+  Jbig2ByteBuffer code;
+  EXPECT_EQ(EncodeGenericArith(params, image, code), 0);
+  return Bytes(code.Data(), code.Data() + code.Size());
+}
+
+// Decodes onto a target filled with black first, so that every row the
+// decoder should write but does not shows.
+Bitmap DecodeCode(const Jbig2GenericParams& params, const Bytes& code, std::uint32_t w, std::uint32_t h) {
   DJBig2Image out;
   EXPECT_TRUE(out.Create(w, h));
-  EXPECT_EQ(DecodeGenericArith(params, code.Data(), code.Size(), out), 0);
+  out.Clear(1);
+  EXPECT_EQ(DecodeGenericArith(params, code.data(), code.size(), out), 0);
   return jbig2test::FromImage(out);
 }
 
@@ -32,14 +51,9 @@ TEST(Jbig2GenericRegion, RoundTripsEveryTemplate) {
             for (std::uint32_t y = 0; y < image.height; ++y)
               image.Row(y)[image.PackedRowBytes() - 1] |=
                   static_cast<std::uint8_t>(0xFF >> (width % 8 ? width % 8 : 8));
-            Jbig2GenericParams params;
-            params.gb_template = t;
-            params.tpgdon = tpgdon;
-            SetNominalAt(params);
+            Jbig2GenericParams params = NominalParams(t, tpgdon);
             if (moved) std::copy(moved_at, moved_at + 8, params.at);
-            Jbig2ByteBuffer code;
-            ASSERT_EQ(EncodeGenericArith(params, image, code), 0);
-            EXPECT_EQ(DecodeCode(params, code, width, bits.height), bits)
+            EXPECT_EQ(DecodeCode(params, Encoded(params, image), width, bits.height), bits)
                 << "template " << int(t) << " tpgdon " << tpgdon << " moved " << moved << " width " << width
                 << " density " << density;
           }
@@ -52,11 +66,8 @@ TEST(Jbig2GenericRegion, BothContextPathsAgree) {
     const Bitmap bits = jbig2test::RandomBitmap(45, 30, 11 + t, 35);
     DJBig2Image image;
     jbig2test::ToImage(bits, image);
-    Jbig2GenericParams params;
-    params.gb_template = t;
-    SetNominalAt(params);
-    Jbig2ByteBuffer code;
-    ASSERT_EQ(EncodeGenericArith(params, image, code), 0);
+    const Jbig2GenericParams params = NominalParams(t);
+    const Bytes code = Encoded(params, image);
     DJBig2Image skip;
     ASSERT_TRUE(skip.Create(45, 30));
     skip.Clear(0);
@@ -77,14 +88,10 @@ TEST(Jbig2GenericRegion, SkippedPixelsAreWhiteAndNotCoded) {
     skip.Row(y)[0] = 0xFF;  // first 8 pixels of even rows
     image.Row(y)[0] = 0;    // the coder's source holds skipped pixels white
   }
-  Jbig2GenericParams params;
-  params.gb_template = 1;
-  SetNominalAt(params);
+  Jbig2GenericParams params = NominalParams(1);
   params.use_skip = true;
   params.skip = &skip;
-  Jbig2ByteBuffer code;
-  ASSERT_EQ(EncodeGenericArith(params, image, code), 0);
-  const Bitmap decoded = DecodeCode(params, code, 20, 12);
+  const Bitmap decoded = DecodeCode(params, Encoded(params, image), 20, 12);
   for (std::uint32_t y = 0; y < 12; ++y) EXPECT_EQ(decoded.rows[y * 3], y % 2 ? bits.rows[y * 3] : 0) << y;
 }
 
@@ -98,18 +105,9 @@ TEST(Jbig2GenericRegion, TypicalPredictionOnEveryRowKind) {
   for (std::uint8_t t = 0; t < 4; ++t) {
     DJBig2Image image;
     jbig2test::ToImage(bits, image);
-    Jbig2GenericParams params;
-    params.gb_template = t;
-    params.tpgdon = true;
-    SetNominalAt(params);
-    Jbig2ByteBuffer code;
-    ASSERT_EQ(EncodeGenericArith(params, image, code), 0);
-    // Decoding onto a black target: typical rows must be written too.
-    DJBig2Image out;
-    ASSERT_TRUE(out.Create(16, 6));
-    out.Clear(1);
-    ASSERT_EQ(DecodeGenericArith(params, code.Data(), code.Size(), out), 0);
-    EXPECT_EQ(jbig2test::FromImage(out), bits) << int(t);
+    const Jbig2GenericParams params = NominalParams(t, true);
+    // Typical rows must be written too (the target starts black).
+    EXPECT_EQ(DecodeCode(params, Encoded(params, image), 16, 6), bits) << int(t);
   }
 }
 
@@ -117,12 +115,10 @@ TEST(Jbig2GenericRegion, AllWhiteRegionCodeEndsWithMarker) {
   DJBig2Image image;
   ASSERT_TRUE(image.Create(8, 8));
   image.Clear(0);
-  Jbig2GenericParams params;
-  Jbig2ByteBuffer code;
-  ASSERT_EQ(EncodeGenericArith(params, image, code), 0);
-  ASSERT_GE(code.Size(), 2u);
-  EXPECT_EQ(code.Data()[code.Size() - 2], 0xFF);
-  EXPECT_EQ(code.Data()[code.Size() - 1], 0xAC);
+  const Bytes code = Encoded(NominalParams(0), image);
+  ASSERT_GE(code.size(), 2u);
+  EXPECT_EQ(code[code.size() - 2], 0xFF);
+  EXPECT_EQ(code.back(), 0xAC);
 }
 
 TEST(Jbig2GenericRegion, MmrDataThatEndsEarlyLeavesWhiteRows) {

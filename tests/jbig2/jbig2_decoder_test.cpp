@@ -113,6 +113,25 @@ TEST(Jbig2Decoder, PageNumbersThatDoNotStartAtOne) {
   EXPECT_EQ(w, 8u);
 }
 
+TEST(Jbig2Decoder, PreDecodeTwiceGroupsOnlyNewSegments) {
+  const Bitmap first = RandomBitmap(16, 4, 13), second = RandomBitmap(16, 4, 14);
+  const Bytes head = Concat({SegmentBytes({0, 48, {}, 1, PageInfoData(16, 8)}),
+                             SegmentBytes({1, 38, {}, 1, GenericRegionData(first, 0, 0, 2)})});
+  const Bytes tail = SegmentBytes({2, 38, {}, 1, GenericRegionData(second, 0, 4, 2)});
+  DJbig2Codec codec;
+  codec.InitDecoder(DJbig2Codec::kEmbedded, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(codec.PumpData(head.data(), static_cast<std::uint32_t>(head.size())), 0);
+  ASSERT_EQ(codec.PreDecode(), 0);
+  ASSERT_EQ(codec.PumpData(tail.data(), static_cast<std::uint32_t>(tail.size())), 0);
+  ASSERT_EQ(codec.PreDecode(), 0);
+  ASSERT_EQ(codec.DecodePage(0), 0);
+  // The region pumped after the first PreDecode is on the page, and the
+  // first (XOR) is drawn once.
+  Bytes expected = first.rows;
+  expected.insert(expected.end(), second.rows.begin(), second.rows.end());
+  EXPECT_EQ(FromPage(codec.GetPageData(0), 16, 8).rows, expected);
+}
+
 TEST(Jbig2Decoder, NotInDecodeModeOrNotJbig2) {
   DJbig2Codec idle;
   const std::uint8_t byte = 0;
@@ -245,6 +264,24 @@ TEST(Jbig2Decoder, GlobalsCodecSegmentsAreFound) {
   // Without the globals the reference is missing.
   const PageResult alone = DecodeStream(page, page.size(), DJbig2Codec::kEmbedded);
   EXPECT_EQ(alone.decode, -1);
+}
+
+TEST(Jbig2Decoder, RegionsReachingBelowThePageAreCutThere) {
+  const Bitmap region = RandomBitmap(20, 30, 15);
+  for (std::uint32_t y : {0u, 5u, 9u, 10u, 0xFFFFFFF6u /* -10 */}) {
+    const Bytes stream = Concat({SegmentBytes({0, 48, {}, 1, PageInfoData(20, 10)}),
+                                 SegmentBytes({1, 38, {}, 1, GenericRegionData(region, 0, y, 0)})});
+    const PageResult r = DecodeStream(stream, stream.size(), DJbig2Codec::kEmbedded);
+    EXPECT_EQ(r.decode, 0) << y;
+    for (std::uint32_t row = 0; row < 10; ++row) {
+      const std::int64_t source_row = static_cast<std::int64_t>(row) - static_cast<std::int32_t>(y);
+      const Bytes got(r.page.rows.begin() + row * 3, r.page.rows.begin() + row * 3 + 3);
+      const Bytes want = source_row >= 0 && source_row < 30
+                             ? Bytes(region.rows.begin() + source_row * 3, region.rows.begin() + source_row * 3 + 3)
+                             : Bytes(3, 0);
+      EXPECT_EQ(got, want) << "y " << static_cast<std::int32_t>(y) << " row " << row;
+    }
+  }
 }
 
 TEST(Jbig2Decoder, OversizedPagesAndRegionsAreRefused) {
