@@ -27,6 +27,22 @@ TEST(PdfcodecJbig2, InfoListsOrganisationAndPages) {
             "page 3: 37 x 8, 0 x 0 dpi\n");
 }
 
+TEST(PdfcodecJbig2, InfoGivesTheHeightOfAStripedPage) {
+  // A sequential file: page 1 of 640 x unknown height in stripes of at
+  // most 128 rows at 300 dpi, end of stripe at row 199, end of page.
+  const unsigned char bytes[] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01, 0, 0,  0,    1,  // file header
+                                 0,    0,    0,    0,    48,   0,    1,    0,    0,    0, 19,  // page information
+                                 0,    0,    2,    0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0, 1,  0x2C, 0,
+                                 0,    1,    0x2C, 0,    0x80, 0x80, 0,    0,    0,    1, 50, 0,    1,
+                                 0,    0,    0,    4,    0,    0,    0,    199,                // end of stripe
+                                 0,    0,    0,    2,    49,   0,    1,    0,    0,    0, 0};  // end of page
+  const std::string file = Temp("striped.jbig2");
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  const auto r = testsupport::Shell("$PDFCODEC info JBIG2 " + file);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "organisation: sequential\npage 1: 640 x 200, 300 x 300 dpi\n");
+}
+
 TEST(PdfcodecJbig2, WholeFilesAndEmbeddedStreamsDecodeToTheReference) {
   REQUIRE_SHARED_TESTDATA();
   const auto expected = testsupport::ReadFile(Jbig2Dir() + "bitmap.pbm");
