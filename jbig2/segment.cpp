@@ -14,6 +14,8 @@ std::uint16_t ReadBE16(const std::uint8_t* bytes, std::size_t size, std::size_t 
   return static_cast<std::uint16_t>(ReadBE32(bytes, size, offset) >> 16);
 }
 
+// The data grow with the bytes that arrive, never to the declared length
+// up front: a header may declare 4 GiB that never come.
 std::size_t Jbig2Segment::AppendData(const std::uint8_t* bytes, std::size_t count) {
   std::size_t take = count;
   if (data_length != kJbig2UnknownLength) take = std::min<std::size_t>(count, data_length - data.Size());
