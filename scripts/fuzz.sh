@@ -19,7 +19,8 @@ done
 # The library is instrumented for coverage too (fuzzer-no-link); only the
 # targets link libFuzzer's main.
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
+  "-DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION" \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION" \
   -DPDFCODECS_SANITIZE=ON -DPDFCODECS_BUILD_FUZZERS=ON -DPDFCODECS_BUILD_TESTS=OFF \
   -DPDFCODECS_WERROR="${PDFCODECS_WERROR:-ON}" \
   -DPDFCODECS_BUILD_TOOLS=OFF >/dev/null

@@ -30,7 +30,7 @@ TEST(Pdfcodec, FailuresExitOneAndNameTheCode) {
 
 TEST(Pdfcodec, UsageErrorsExitTwoWithOneLine) {
   for (const char* args : {"", "decode", "decode Foo", "decode AHx --Predictor 12", "decode AHx --offset x",
-                           "frobnicate", "encode A85 a b c", "decode jbig2"}) {
+                           "frobnicate", "encode A85 a b c", "encode jbig2", "decode jbig2 --page 2"}) {
     SCOPED_TRACE(args);
     ShellRun r = Shell(std::string("$PDFCODEC ") + args + " </dev/null 2>&1 >/dev/null");
     EXPECT_EQ(r.status, 2);

@@ -23,6 +23,7 @@ std::vector<FilterEntry> BuildTable() {
   RegisterTextFilters(table);
   RegisterGeneralFilters(table);
   RegisterFaxFilters(table);
+  RegisterJbig2Filters(table);
   RegisterDctFilters(table);
   RegisterJpxFilters(table);
   RegisterJbig1Decoding(table);

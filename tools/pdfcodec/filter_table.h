@@ -56,6 +56,7 @@ const FilterEntry* FindFilter(const std::string& name);
 void RegisterTextFilters(std::vector<FilterEntry>& table);
 void RegisterGeneralFilters(std::vector<FilterEntry>& table);
 void RegisterFaxFilters(std::vector<FilterEntry>& table);
+void RegisterJbig2Filters(std::vector<FilterEntry>& table);
 void RegisterDctFilters(std::vector<FilterEntry>& table);
 void RegisterJpxFilters(std::vector<FilterEntry>& table);
 // Codecs the library offers beside the PDF filters.

@@ -9,7 +9,7 @@ namespace pdfcodec {
 namespace {
 
 // Options that stand alone; every other option takes a value.
-bool IsFlagOption(const std::string& key) { return key == "pnm" || key == "raw"; }
+bool IsFlagOption(const std::string& key) { return key == "pnm" || key == "raw" || key == "file"; }
 
 }  // namespace
 

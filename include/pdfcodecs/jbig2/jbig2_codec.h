@@ -1,0 +1,67 @@
+// DJbig2Codec: the piecewise JBIG2 (T.88) decoder. Start it with
+// InitDecoder, hand it the bytes in pieces of any size with PumpData, then
+// PreDecode, and ask for pages: GetPagesCount, GetPageInfo, DecodePage,
+// GetPageData, FreePageData. It reads sequential and random-access files
+// and, with option bit 0 (or after a file header pumped first), the
+// headerless streams embedded in PDF. Page indexes are page numbers - 1.
+// Page bitmaps are rows of ((width + 7) / 8 rounded up to 4) bytes, top
+// bit first, 1 = black, owned by the codec until FreePageData.
+#pragma once
+
+#include <cstdint>
+
+#include "pdfcodecs/export.h"
+#include "pdfcodecs/platform/memory.h"
+
+class Jbig2Context;
+
+class PDFCODECS_API DJbig2Codec : public MKAllocated {
+ public:
+  // Callback types InitDecoder stores; the codec never calls them.
+  using FirstCallback = std::int32_t (*)(std::int32_t&, void*, const unsigned char*, std::int32_t);
+  using SecondCallback = std::int32_t (*)(std::int32_t&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                          std::int32_t, std::int32_t, const unsigned char*, std::uint32_t,
+                                          std::int32_t);
+
+  // Option bits of InitDecoder.
+  static constexpr std::uint32_t kEmbedded = 1;  // no file header: segments from the first byte
+
+  DJbig2Codec() = default;
+  ~DJbig2Codec();
+  DJbig2Codec(const DJbig2Codec&) = delete;
+  // Member-wise: afterwards both objects would own the same context, so
+  // assignment gives up its own context and takes none.
+  DJbig2Codec& operator=(const DJbig2Codec& other);
+
+  // globals: a codec already fed the stream's global segments (it must
+  // outlive this one), or null.
+  void InitDecoder(std::uint32_t options, DJbig2Codec* globals, FirstCallback first, SecondCallback second,
+                   std::int32_t callback_argument);
+  // 0 taken (more may follow); 1 a random-access file is complete; -1 not a
+  // JBIG2 file, out of memory, or not in decode mode.
+  std::int32_t PumpData(const unsigned char* data, std::uint32_t count);
+  // Groups the segments into pages; 0, or -1 when a page has no usable
+  // page information. Meant to be called once.
+  std::int32_t PreDecode();
+  // 0xFFFFFFFF when not in decode mode.
+  std::uint32_t GetPagesCount();
+  // 0; 0x82050004 when there is no page number index + 1; -1 when not in
+  // decode mode.
+  std::int32_t GetPageInfo(std::uint32_t index, std::uint32_t& width, std::uint32_t& height,
+                           std::uint32_t& x_resolution, std::uint32_t& y_resolution);
+  // The result of the page's last segment (0 also when there is no such
+  // page); -1 when not in decode mode or the bitmap cannot be made. Regions
+  // that decoded are on the page even when the result is -1.
+  std::int32_t DecodePage(std::uint32_t index);
+  unsigned char* GetPageData(std::uint32_t index);
+  void FreePageData(std::uint32_t index);
+
+  // The file flags byte of the stream (bit 0 sequential); for tools.
+  std::uint8_t GetFileFlags() const;
+
+ private:
+  bool Decoding() const { return (mode_ & 1) != 0 && context_ != nullptr; }
+
+  std::uint32_t mode_ = 0;
+  Jbig2Context* context_ = nullptr;
+};

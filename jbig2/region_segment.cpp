@@ -1,0 +1,27 @@
+#include "jbig2/region_segment.h"
+
+#include "jbig2/page.h"
+
+void Jbig2RegionSegment::ReadRegionInfo() {
+  const std::uint8_t* d = data.Data();
+  const std::size_t n = UsableLength();
+  region_width = ReadBE32(d, n, 0);
+  region_height = ReadBE32(d, n, 4);
+  region_x = ReadBE32(d, n, 8);
+  region_y = ReadBE32(d, n, 12);
+  region_flags = n > 16 ? d[16] : 0;
+  combination_operator = region_flags & 7;
+}
+
+void Jbig2RegionSegment::ComposeOntoPage(Jbig2Page* page) const {
+  if (!(type & 2) || !page || !page->bitmap || !bitmap) return;
+  // Positions are unsigned in the stream; encoders write negative offsets
+  // as their two's complement.
+  ComposeBitmap(page->bitmap.get(), bitmap.get(), static_cast<std::int32_t>(region_x),
+                static_cast<std::int32_t>(region_y), bitmap->width, bitmap->height, 0, 0, combination_operator);
+}
+
+void Jbig2RegionSegment::FinishDecode() {
+  decoded = true;
+  data.Release();
+}

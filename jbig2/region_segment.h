@@ -1,0 +1,30 @@
+// Jbig2RegionSegment: what every region kind shares, the region segment
+// information (T.88 7.4.1), the region bitmap and its composition onto the
+// page for the immediate kinds.
+#pragma once
+
+#include <memory>
+
+#include "jbig2/segment.h"
+#include "pdfcodecs/jbig2/jbig2_image.h"
+
+inline constexpr std::size_t kJbig2RegionInfoSize = 17;
+
+class Jbig2RegionSegment : public Jbig2Segment {
+ public:
+  // Reads the 17 bytes of region information (missing bytes read as 0).
+  void ReadRegionInfo();
+  // Immediate kinds (type bit 1) put the bitmap on the page with the
+  // external combination operator; intermediate ones keep it for reference.
+  void ComposeOntoPage(Jbig2Page* page) const;
+  // Releases the data once decoded.
+  void FinishDecode();
+
+  std::uint32_t region_width = 0;
+  std::uint32_t region_height = 0;
+  std::uint32_t region_x = 0;
+  std::uint32_t region_y = 0;
+  std::uint8_t region_flags = 0;
+  std::int32_t combination_operator = 0;
+  std::unique_ptr<DJBig2Image> bitmap;
+};

@@ -1,0 +1,22 @@
+// The class for each segment type; types without one of their own (end of
+// page, end of file, profiles, extensions, unknown) are stored as plain
+// segments whose decode does nothing.
+#include "jbig2/generic_region_segment.h"
+#include "jbig2/jbig2_new.h"
+#include "jbig2/page_segments.h"
+#include "jbig2/segment.h"
+
+Jbig2Segment* CreateJbig2Segment(std::uint8_t type) {
+  switch (type) {
+    case kJbig2IntermediateGenericRegion:
+    case kJbig2ImmediateGenericRegion:
+    case kJbig2ImmediateLosslessGenericRegion:
+      return Jbig2New<Jbig2GenericRegionSegment>();
+    case kJbig2PageInformation:
+      return Jbig2New<Jbig2PageInfoSegment>();
+    case kJbig2EndOfStripe:
+      return Jbig2New<Jbig2EndOfStripeSegment>();
+    default:
+      return Jbig2New<Jbig2Segment>();
+  }
+}

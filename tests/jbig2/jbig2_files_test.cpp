@@ -1,0 +1,88 @@
+// The generic-region files of the shared suite (other encoders' output):
+// each decodes to bitmap.pbm as a whole file, byte by byte, and (where it
+// is sequential) as an embedded stream through JBIG2Decode.
+#include <gtest/gtest.h>
+
+#include "jbig2_test_support.h"
+#include "pdfcodecs/jbig2/jbig2_filters.h"
+#include "pdfcodecs/platform/memory_reader.h"
+#include "pdfcodecs/platform/sized_memory_block.h"
+#include "test_data.h"
+
+namespace {
+
+using jbig2test::Bitmap;
+using jbig2test::Bytes;
+
+const char* const kGenericRegionFiles[] = {
+    "bitmap.jbig2",
+    "bitmap-template1.jbig2",
+    "bitmap-template1-tpgdon.jbig2",
+    "bitmap-template2.jbig2",
+    "bitmap-template2-tpgdon.jbig2",
+    "bitmap-template2-customat.jbig2",
+    "bitmap-template2-customat-tpgdon.jbig2",
+    "bitmap-template3-tpgdon.jbig2",
+    "bitmap-template3-customat-tpgdon.jbig2",
+    "bitmap-tpgdon.jbig2",
+    "bitmap-customat-tpgdon.jbig2",
+    "bitmap-mmr.jbig2",
+    "bitmap-stripe.jbig2",
+    "bitmap-stripe-last-implicit.jbig2",
+    "bitmap-initially-unknown-size.jbig2",
+    "bitmap-p32-eof.jbig2",
+    "bitmap-randomaccess.jbig2",
+    "bitmap-trailing-7fff-stripped.jbig2",
+    "bitmap-trailing-7fff-stripped-harder.jbig2",
+    "bitmap-composite-and-xnor.jbig2",
+};
+
+Bitmap ExpectedPage() { return jbig2test::ReadPbm(testsupport::SharedTestData() / "jbig2" / "bitmap.pbm"); }
+
+TEST(Jbig2Files, WholeFilesDecodeToTheReferencePage) {
+  REQUIRE_SHARED_TESTDATA();
+  const Bitmap expected = ExpectedPage();
+  for (const char* name : kGenericRegionFiles) {
+    const Bytes file = testsupport::ReadFile(testsupport::SharedTestData() / "jbig2" / name);
+    for (std::size_t piece : {file.size(), std::size_t{1}, std::size_t{7}}) {
+      const jbig2test::PageResult r = jbig2test::DecodeStream(file, piece);
+      EXPECT_EQ(r.predecode, 0) << name << " pieces of " << piece;
+      EXPECT_EQ(r.pages, 1u) << name;
+      EXPECT_EQ(r.decode, 0) << name << " pieces of " << piece;
+      EXPECT_TRUE(r.page == expected) << name << " pieces of " << piece;
+    }
+  }
+}
+
+TEST(Jbig2Files, EmbeddedStreamsDecodeThroughJbig2Decode) {
+  REQUIRE_SHARED_TESTDATA();
+  const Bitmap expected = ExpectedPage();
+  for (const char* name : kGenericRegionFiles) {
+    const Bytes file = testsupport::ReadFile(testsupport::SharedTestData() / "jbig2" / name);
+    if (!(file[8] & 1)) continue;  // random-access: no embedded form
+    const std::size_t header = (file[8] & 2) ? 9 : 13;
+    // The stream sits at an offset inside a larger input.
+    Bytes input(5, 0xEE);
+    input.insert(input.end(), file.begin() + static_cast<std::ptrdiff_t>(header), file.end());
+    QKMemoryReader in(input.data(), input.size());
+    DSizedMemoryBlock out;
+    out.Create(0, 0);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_EQ(JBIG2Decode(&out, &in, 5, static_cast<std::int64_t>(input.size() - 5), nullptr, 0, 0, width, height, 0),
+              0)
+        << name;
+    ASSERT_EQ(width, expected.width) << name;
+    ASSERT_EQ(height, expected.height) << name;
+    ASSERT_EQ(static_cast<std::size_t>(out.GetSize()), expected.rows.size()) << name;
+    // 0 = black on the PDF side.
+    Bytes got(out.GetDataPtr(), out.GetDataPtr() + out.GetSize());
+    const std::uint32_t packed = (width + 7) / 8;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      got[i] = static_cast<std::uint8_t>(~got[i]);
+      if (i % packed == packed - 1) got[i] &= static_cast<std::uint8_t>(0xFF << ((8 - width % 8) % 8));
+    }
+    EXPECT_TRUE(got == expected.rows) << name;
+  }
+}
+
+}  // namespace

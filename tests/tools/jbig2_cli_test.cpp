@@ -1,0 +1,87 @@
+// pdfcodec info/decode JBIG2 as a user runs them, on the shared files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "shell_run.h"
+#include "test_data.h"
+
+namespace {
+
+std::string Temp(const std::string& name) {
+  return ::testing::TempDir() + "jbig2-cli-" + std::to_string(::getpid()) + "-" + name;
+}
+
+std::string Jbig2Dir() { return (testsupport::SharedTestData() / "jbig2").string() + "/"; }
+
+TEST(PdfcodecJbig2, InfoListsOrganisationAndPages) {
+  REQUIRE_SHARED_TESTDATA();
+  const auto random = testsupport::Shell("$PDFCODEC info JBIG2 " + Jbig2Dir() + "bitmap-randomaccess.jbig2");
+  EXPECT_EQ(random.status, 0);
+  EXPECT_EQ(random.out, "organisation: random-access\npage 1: 399 x 400, 0 x 0 dpi\n");
+  const auto annex = testsupport::Shell("$PDFCODEC info JBIG2 " + Jbig2Dir() + "annex-h.jbig2");
+  EXPECT_EQ(annex.out,
+            "organisation: sequential\npage 1: 64 x 56, 0 x 0 dpi\npage 2: 64 x 56, 0 x 0 dpi\n"
+            "page 3: 37 x 8, 0 x 0 dpi\n");
+}
+
+TEST(PdfcodecJbig2, InfoGivesTheHeightOfAStripedPage) {
+  // A sequential file: page 1 of 640 x unknown height in stripes of at
+  // most 128 rows at 300 dpi, end of stripe at row 199, end of page.
+  const unsigned char bytes[] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01, 0, 0,  0,    1,  // file header
+                                 0,    0,    0,    0,    48,   0,    1,    0,    0,    0, 19,  // page information
+                                 0,    0,    2,    0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0, 1,  0x2C, 0,
+                                 0,    1,    0x2C, 0,    0x80, 0x80, 0,    0,    0,    1, 50, 0,    1,
+                                 0,    0,    0,    4,    0,    0,    0,    199,                // end of stripe
+                                 0,    0,    0,    2,    49,   0,    1,    0,    0,    0, 0};  // end of page
+  const std::string file = Temp("striped.jbig2");
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  const auto r = testsupport::Shell("$PDFCODEC info JBIG2 " + file);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "organisation: sequential\npage 1: 640 x 200, 300 x 300 dpi\n");
+}
+
+TEST(PdfcodecJbig2, WholeFilesAndEmbeddedStreamsDecodeToTheReference) {
+  REQUIRE_SHARED_TESTDATA();
+  const auto expected = testsupport::ReadFile(Jbig2Dir() + "bitmap.pbm");
+  for (const char* name : {"bitmap-randomaccess", "bitmap-mmr", "bitmap-stripe", "bitmap-template2-customat-tpgdon"}) {
+    SCOPED_TRACE(name);
+    const std::string file = Jbig2Dir() + name + ".jbig2", out = Temp(std::string(name) + ".pbm");
+    ASSERT_EQ(testsupport::Shell("$PDFCODEC decode JBIG2 --file --page 1 --pnm " + file + " " + out).status, 0);
+    EXPECT_EQ(testsupport::ReadFile(out), expected);
+  }
+  // The embedded form: the sequential file without its 13-byte header, at
+  // an offset; with an (empty of use) globals stream beside it.
+  const std::string embedded = Temp("embedded"), globals = Temp("globals"), out = Temp("embedded.pbm");
+  ASSERT_EQ(
+      testsupport::Shell("(printf 'xyz'; tail -c +14 " + Jbig2Dir() + "bitmap-tpgdon.jbig2) > " + embedded).status, 0);
+  {
+    // One extension segment (type 62) associated with no page.
+    std::ofstream g(globals, std::ios::binary);
+    const char bytes[] = {0, 0, 0, 0x40, 62, 0, 0, 0, 0, 0, 2, 0, 0};
+    g.write(bytes, sizeof bytes);
+  }
+  ASSERT_EQ(testsupport::Shell("$PDFCODEC decode JBIG2 --pnm --offset 3 --JBIG2Globals " + globals + " " + embedded +
+                               " " + out)
+                .status,
+            0);
+  EXPECT_EQ(testsupport::ReadFile(out), expected);
+  // Without --pnm: packed rows, 0 = black.
+  const std::string raw = Temp("raw");
+  ASSERT_EQ(testsupport::Shell("$PDFCODEC decode JBIG2 --offset 3 " + embedded + " " + raw).status, 0);
+  const auto rows = testsupport::ReadFile(raw);
+  ASSERT_EQ(rows.size(), expected.size() - 11);  // "P4\n399 400\n"
+  EXPECT_EQ(static_cast<std::uint8_t>(~rows[1000]), expected[1011]);
+}
+
+TEST(PdfcodecJbig2, MissingPageIsAnError) {
+  REQUIRE_SHARED_TESTDATA();
+  EXPECT_NE(testsupport::Shell("$PDFCODEC decode JBIG2 --file --page 2 --pnm " + Jbig2Dir() + "bitmap.jbig2 " +
+                               Temp("none.pbm") + " 2>/dev/null")
+                .status,
+            0);
+}
+
+}  // namespace

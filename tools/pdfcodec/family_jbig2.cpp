@@ -1,0 +1,145 @@
+// pdfcodec handlers for JBIG2Decode. Without --file the input is a PDF
+// stream (no file header), decoded by JBIG2Decode with --JBIG2Globals as
+// its globals stream; with --file it is a whole JBIG2 file (sequential or
+// random-access) and --page picks the page. Rows come out as the filter
+// writes them (0 = black), or with --pnm as a PBM (1 = black).
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "filter_table.h"
+#include "pdfcodecs/jbig2/jbig2_codec.h"
+#include "pdfcodecs/jbig2/jbig2_filters.h"
+#include "pdfcodecs/jbig2/jbig2_image.h"
+#include "pdfcodecs/platform/sized_memory_block.h"
+#include "pdfcodecs/result_codes.h"
+#include "pnm.h"
+#include "streams.h"
+
+namespace pdfcodec {
+namespace {
+
+constexpr std::uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::uint8_t kEmbeddedHeader[13] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01, 0, 0, 0, 0};
+
+// Packed rows (width + 7) / 8 bytes each; pbm: 1 = black with the bits
+// right of the width cleared, else 0 = black as the filter writes them.
+QKRESULT WriteRows(QKIO* out, const std::uint8_t* rows, std::uint32_t stride, std::uint32_t width, std::uint32_t height,
+                   bool rows_black_is_1, bool pbm) {
+  if (pbm)
+    if (QKRESULT r = WriteBytes(out, PnmHeaderText('4', width, height))) return r;
+  const std::uint32_t packed = (width + 7) / 8;
+  const auto mask = static_cast<std::uint8_t>(0xFF << ((8 - width % 8) % 8));
+  std::vector<std::uint8_t> row(packed);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::memcpy(row.data(), rows + static_cast<std::size_t>(y) * stride, packed);
+    if (rows_black_is_1 != pbm)
+      for (auto& b : row) b = static_cast<std::uint8_t>(~b);
+    if (pbm) row[packed - 1] &= mask;
+    if (QKRESULT r = WriteBytes(out, row.data(), packed)) return r;
+  }
+  return 0;
+}
+
+QKRESULT DecodeEmbedded(const FilterCall& c) {
+  QKFileStream globals;
+  std::int64_t globals_length = 0;
+  if (auto path = c.invocation.Text("JBIG2Globals")) {
+    OpenInput(*path, globals);
+    globals_length = globals.GetSize();
+  }
+  QKIO* globals_stream = globals.IsOpen() ? &globals : nullptr;
+  const auto length = static_cast<std::int64_t>(c.length);
+  std::uint32_t width = 0, height = 0;
+  if (!c.invocation.Flag("pnm"))
+    return JBIG2Decode(c.out, c.in, c.position, length, globals_stream, 0, globals_length, width, height, 0);
+  // The PBM header needs the size: decode to memory first.
+  DSizedMemoryBlock rows;
+  rows.Create(0, 0);
+  const QKRESULT r = JBIG2Decode(&rows, c.in, c.position, length, globals_stream, 0, globals_length, width, height, 0);
+  if (r < 0) return r;
+  const std::uint32_t packed = (width + 7) / 8;
+  if (static_cast<std::uint64_t>(rows.GetSize()) != static_cast<std::uint64_t>(packed) * height)
+    throw std::runtime_error("the decoded page does not match its size");
+  return WriteRows(c.out, rows.GetDataPtr(), packed, width, height, false, true);
+}
+
+// A whole file (or, when it has no file header, an embedded stream)
+// pumped into a decoder and grouped into pages.
+struct LoadedFile {
+  DJbig2Codec codec;
+  bool has_header = false;
+  int predecode = 0;
+};
+
+void LoadFile(const FilterCall& c, LoadedFile& f) {
+  if (c.in->Seek(0, c.position) < 0) throw std::runtime_error("cannot seek the input");
+  const std::vector<std::uint8_t> bytes = ReadBytes(c.in, c.length);
+  f.has_header = bytes.size() >= sizeof kFileId && std::memcmp(bytes.data(), kFileId, sizeof kFileId) == 0;
+  f.codec.InitDecoder(0, nullptr, nullptr, nullptr, 0);
+  if (!f.has_header) f.codec.PumpData(kEmbeddedHeader, sizeof kEmbeddedHeader);
+  // Pumped in blocks as a reader would; one call would do as well.
+  constexpr std::size_t kBlock = 65536;
+  for (std::size_t at = 0; at < bytes.size(); at += kBlock) {
+    const auto n = static_cast<std::uint32_t>(std::min(kBlock, bytes.size() - at));
+    if (f.codec.PumpData(bytes.data() + at, n) != 0) break;
+  }
+  f.predecode = f.codec.PreDecode();
+}
+
+QKRESULT DecodeFile(const FilterCall& c) {
+  LoadedFile f;
+  LoadFile(c, f);
+  const auto page = static_cast<std::uint32_t>(c.invocation.Integer("page", 1, UINT32_MAX).value_or(1));
+  std::uint32_t width = 0, height = 0, xres = 0, yres = 0;
+  if (f.codec.GetPageInfo(page - 1, width, height, xres, yres) != 0)
+    throw std::runtime_error("the file has no page " + std::to_string(page));
+  if (f.codec.DecodePage(page - 1) != 0) return pdfcodecs::rc::kCorruptData;
+  const std::uint8_t* rows = f.codec.GetPageData(page - 1);
+  if (!rows) return pdfcodecs::rc::kCorruptData;
+  return WriteRows(c.out, rows, DJBig2Image::StrideFor(width), width, height, true, c.invocation.Flag("pnm"));
+}
+
+QKRESULT Decode(const FilterCall& c) {
+  if (c.invocation.Flag("file")) {
+    if (c.invocation.Has("JBIG2Globals")) throw UsageError("--JBIG2Globals is for PDF streams, not with --file");
+    return DecodeFile(c);
+  }
+  if (c.invocation.Has("page")) throw UsageError("--page needs --file: a PDF stream holds one page");
+  return DecodeEmbedded(c);
+}
+
+QKRESULT Info(const FilterCall& c) {
+  LoadedFile f;
+  LoadFile(c, f);
+  const char* organisation = !f.has_header                  ? "embedded stream"
+                             : (f.codec.GetFileFlags() & 1) ? "sequential"
+                                                            : "random-access";
+  std::fprintf(c.report, "organisation: %s\n", organisation);
+  const std::uint32_t pages = f.codec.GetPagesCount();
+  for (std::uint32_t i = 0; i < pages; ++i) {
+    std::uint32_t width = 0, height = 0, xres = 0, yres = 0;
+    if (f.codec.GetPageInfo(i, width, height, xres, yres) != 0) continue;
+    std::fprintf(c.report, "page %u: %u x %u, %u x %u dpi\n", i + 1, width, height, xres, yres);
+  }
+  return f.predecode < 0 ? pdfcodecs::rc::kCorruptData : 0;
+}
+
+}  // namespace
+
+void RegisterJbig2Filters(std::vector<FilterEntry>& table) {
+  FilterEntry jbig2;
+  jbig2.name = "JBIG2Decode";
+  jbig2.abbreviation = "JBIG2";
+  jbig2.summary =
+      "JBIG2 bi-level images: a PDF stream's first page (--JBIG2Globals FILE), or with --file a whole file's "
+      "--page N; --pnm writes a PBM";
+  jbig2.decode = Decode;
+  jbig2.info = Info;
+  jbig2.decode_options = {"JBIG2Globals", "pnm", "file", "page"};
+  table.push_back(jbig2);
+}
+
+}  // namespace pdfcodec
