@@ -375,8 +375,13 @@ ImageFile ImageFixture() {
               Bytes{0x01, 0x20});  // 11
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray >>",
               Bytes{0, 85, 170, 255});  // 12
+  // JBIG2: a page information segment and an immediate MMR generic region,
+  // the left half of every row black.
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Filter /JBIG2Decode >>",
-              Bytes{0x97, 0x4A});  // 13
+              Bytes{0x00, 0x00, 0x00, 0x00, 0x30, 0x00, 0x01, 0x00, 0x00, 0x00, 0x13, 0x00, 0x00, 0x00, 0x08, 0x00,
+                    0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                    0x00, 0x01, 0x26, 0x00, 0x01, 0x00, 0x00, 0x00, 0x17, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+                    0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x26, 0xaf, 0xff, 0xff, 0xf0});  // 13
   // The same picture in Group 3 (K 0), decoded with 1 = black (BlackIs1)
   // and drawn with Decode [1 0], which shows it as it was.
   w.AddStream("<< /Type /XObject /Subtype /Image /Width 64 /Height 16 /BitsPerComponent 1 /ColorSpace /DeviceGray "
@@ -399,10 +404,7 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
   const std::string pdf = Write("images.pdf", f.pdf);
   ShellRun r = Shell("$PDFCODEC pdf images " + pdf + " " + Path("img"));
   EXPECT_EQ(r.status, 1) << r.out;  // the huge one
-  EXPECT_NE(r.out.find("7 images written to " + Path("img") + ", 1 failed, 1 in filters this build does not support"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("not supported: JBIG2Decode"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("8 images written to " + Path("img") + ", 1 failed\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("more than 268435456 (--max-decoded raises the cap)"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "img" / "page1-obj15.ppm"));
 
@@ -417,6 +419,7 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
   EXPECT_EQ(Text(Read("img/page1-obj7.pbm")), Pnm("P4\n64 16\n", pbm));
   EXPECT_EQ(Read("img/page1-obj14.pbm"), Read("img/page1-obj7.pbm"));
   EXPECT_EQ(Text(Read("img/page1-inline1.pbm")), Pnm("P4\n8 1\n", {0x0F}));
+  EXPECT_EQ(Text(Read("img/page1-obj13.pbm")), Pnm("P4\n8 8\n", Bytes(8, 0xF0)));
   // Inside the form: R, G, B in order.
   const Bytes rgb = Read("img/page1-obj9.ppm");
   ASSERT_EQ(rgb.size(), 12u + 16 * 8 * 3);
@@ -430,10 +433,10 @@ TEST_F(PdfCommand, ImageFiltersDecodeToTheirImages) {
 
   r = Shell("$PDFCODEC pdf check " + pdf);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(Row(r.out, "JBIG2Decode"), (std::vector<int>{1, 0, 0, 0, 0, 1})) << r.out;
+  EXPECT_EQ(Row(r.out, "JBIG2Decode"), (std::vector<int>{1, 1, 0, 0, 0, 0})) << r.out;
   // qpdf decodes the plain JPEG but refuses one with DecodeParms.
   EXPECT_EQ(Row(r.out, "DCTDecode"), (std::vector<int>{1, 1, 0, 0, 0, 0})) << r.out;
-  EXPECT_EQ(Row(r.out, "all"), (std::vector<int>{6, 5, 0, 0, 1, 1})) << r.out;
+  EXPECT_EQ(Row(r.out, "all"), (std::vector<int>{6, 6, 0, 0, 1, 0})) << r.out;
 }
 
 TEST_F(PdfCommand, EncryptedFilesWithEachRevision) {
