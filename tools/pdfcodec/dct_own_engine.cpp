@@ -114,7 +114,7 @@ void ConvertPixels(DJFIFDecoder::JColorSpace space, bool adobe, std::uint8_t* p,
 }
 
 struct Rect {
-  std::uint32_t left, top, width, height;
+  std::uint32_t left = 0, top = 0, width = 0, height = 0;
 };
 
 Rect ParseRect(const std::string& text) {
@@ -152,7 +152,10 @@ QKRESULT DecodeWithOwnEngine(const FilterCall& c) {
   const Invocation& inv = c.invocation;
   const bool pnm = inv.Flag("pnm");
   const auto rect_text = inv.Text("rect");
-  const std::optional<Rect> asked = rect_text ? std::optional<Rect>(ParseRect(*rect_text)) : std::nullopt;
+  // A plain flag beside the rectangle: g++ 12 at -O3 misreads a std::optional
+  // of it as possibly uninitialized.
+  const bool asked = rect_text.has_value();
+  const Rect asked_rect = asked ? ParseRect(*rect_text) : Rect{};
 
   DJFIFDecoder d;
   d.SetFlags(0xFF, DJFIFDecoder::kFlagApplySegments | DJFIFDecoder::kFlagDecodeImage);
@@ -176,7 +179,7 @@ QKRESULT DecodeWithOwnEngine(const FilterCall& c) {
       width = d.WidthImage();
       height = d.HeightImage();
       nc = d.GetComponentsCount();
-      area = asked ? *asked : Rect{0, 0, width, height};
+      area = asked ? asked_rect : Rect{0, 0, width, height};
       if (area.left >= width || area.top >= height) throw UsageError("--rect lies outside the image");
       area.width = std::min(area.width, width - area.left);
       area.height = std::min(area.height, height - area.top);

@@ -173,17 +173,17 @@ QKRESULT Info(const FilterCall& c) {
 }  // namespace
 
 void RegisterDctFilters(std::vector<FilterEntry>& table) {
-  FilterEntry dct;
-  dct.name = "DCTDecode";
-  dct.abbreviation = "DCT";
-  dct.summary = "JPEG (8- and 12-bit decoding, baseline encoding)";
-  dct.decode = Decode;
-  dct.encode = Encode;
-  dct.info = Info;
-  dct.decode_options = {"ColorSpace", "ColorTransform", "mode", "pnm", "engine", "rect"};
-  dct.info_options = {"engine"};
-  dct.encode_options = {"quality", "pnm", "Columns", "Rows", "Colors"};
-  table.push_back(dct);
+  table.push_back({
+      .name = "DCTDecode",
+      .abbreviation = "DCT",
+      .decode = Decode,
+      .encode = Encode,
+      .info = Info,
+      .decode_options = {"ColorSpace", "ColorTransform", "mode", "pnm", "engine", "rect"},
+      .encode_options = {"quality", "pnm", "Columns", "Rows", "Colors"},
+      .info_options = {"engine"},
+      .summary = "JPEG (8- and 12-bit decoding, baseline encoding)",
+  });
 }
 
 }  // namespace pdfcodec

@@ -213,15 +213,17 @@ QKRESULT Encode(const FilterCall& c) {
 }  // namespace
 
 void RegisterFaxFilters(std::vector<FilterEntry>& table) {
-  FilterEntry ccf;
-  ccf.name = "CCITTFaxDecode";
-  ccf.abbreviation = "CCF";
-  ccf.summary = "CCITT Group 3 and 4 fax (bi-level images)";
-  ccf.decode = Decode;
-  ccf.encode = Encode;
-  ccf.decode_options = {"K", "EndOfLine", "EncodedByteAlign", "Columns", "Rows", "EndOfBlock", "BlackIs1", "pnm"};
-  ccf.encode_options = ccf.decode_options;
-  table.push_back(ccf);
+  // Decoding and encoding take the same parameters.
+  const std::vector<std::string> options = {"K", "EndOfLine", "EncodedByteAlign", "Columns", "Rows", "EndOfBlock", "BlackIs1", "pnm"};
+  table.push_back({
+      .name = "CCITTFaxDecode",
+      .abbreviation = "CCF",
+      .decode = Decode,
+      .encode = Encode,
+      .decode_options = options,
+      .encode_options = options,
+      .summary = "CCITT Group 3 and 4 fax (bi-level images)",
+  });
 }
 
 }  // namespace pdfcodec

@@ -130,16 +130,16 @@ QKRESULT Info(const FilterCall& c) {
 }  // namespace
 
 void RegisterJbig2Filters(std::vector<FilterEntry>& table) {
-  FilterEntry jbig2;
-  jbig2.name = "JBIG2Decode";
-  jbig2.abbreviation = "JBIG2";
-  jbig2.summary =
-      "JBIG2 bi-level images: a PDF stream's first page (--JBIG2Globals FILE), or with --file a whole file's "
-      "--page N; --pnm writes a PBM";
-  jbig2.decode = Decode;
-  jbig2.info = Info;
-  jbig2.decode_options = {"JBIG2Globals", "pnm", "file", "page"};
-  table.push_back(jbig2);
+  table.push_back({
+      .name = "JBIG2Decode",
+      .abbreviation = "JBIG2",
+      .decode = Decode,
+      .info = Info,
+      .decode_options = {"JBIG2Globals", "pnm", "file", "page"},
+      .summary =
+          "JBIG2 bi-level images: a PDF stream's first page (--JBIG2Globals FILE), or with --file a whole file's "
+          "--page N; --pnm writes a PBM",
+  });
 }
 
 }  // namespace pdfcodec

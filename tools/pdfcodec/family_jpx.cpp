@@ -113,18 +113,18 @@ QKRESULT Info(const FilterCall& c) {
 }  // namespace
 
 void RegisterJpxFilters(std::vector<FilterEntry>& table) {
-  FilterEntry jpx;
-  jpx.name = "JPXDecode";
-  jpx.abbreviation = "JPX";
-  jpx.summary =
-      "JPEG 2000 images (OpenJPEG, which holds the whole image in memory); --pnm reads/writes PGM/PPM, decoded "
-      "colour is B,G,R without it";
-  jpx.decode = Decode;
-  jpx.encode = Encode;
-  jpx.info = Info;
-  jpx.decode_options = {"pnm"};
-  jpx.encode_options = {"rate", "pnm", "Columns", "Rows", "Colors"};
-  table.push_back(jpx);
+  table.push_back({
+      .name = "JPXDecode",
+      .abbreviation = "JPX",
+      .decode = Decode,
+      .encode = Encode,
+      .info = Info,
+      .decode_options = {"pnm"},
+      .encode_options = {"rate", "pnm", "Columns", "Rows", "Colors"},
+      .summary =
+          "JPEG 2000 images (OpenJPEG, which holds the whole image in memory); --pnm reads/writes PGM/PPM, decoded "
+          "colour is B,G,R without it",
+  });
 }
 
 }  // namespace pdfcodec
