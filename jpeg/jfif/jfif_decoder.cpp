@@ -111,8 +111,8 @@ QKRESULT DecoderState::Record(Segment& s) {
 QKRESULT DecoderState::Apply(const Segment& s) {
   switch (s.marker) {
     case 0xC4:
-      return ParseHuffmanTables(s.data, [this](unsigned c, unsigned id, const HuffmanSpec& spec) {
-        engine.SetHuffmanTable(c, id, spec);
+      return ParseHuffmanTables(s.data, [this](unsigned c, unsigned id, const HuffmanSpec& definition) {
+        engine.SetHuffmanTable(c, id, definition);
       });
     case 0xDB:
       return ParseQuantTables(s.data, [this](unsigned id, const std::uint16_t* natural) {

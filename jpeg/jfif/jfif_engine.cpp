@@ -75,8 +75,8 @@ void Engine::SetQuantTable(unsigned id, const std::uint16_t natural[64]) {
   quant_defined_[id & 15] = true;
 }
 
-void Engine::SetHuffmanTable(unsigned table_class, unsigned id, const HuffmanSpec& spec) {
-  huffman_spec_[table_class & 1][id & 15] = spec;
+void Engine::SetHuffmanTable(unsigned table_class, unsigned id, const HuffmanSpec& definition) {
+  huffman_spec_[table_class & 1][id & 15] = definition;
   huffman_defined_[table_class & 1][id & 15] = true;
 }
 

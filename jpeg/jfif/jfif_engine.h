@@ -77,7 +77,7 @@ class Engine {
   void StartImage();
   void SetRestartInterval(std::uint32_t mcus) { restart_interval_ = mcus; }
   void SetQuantTable(unsigned id, const std::uint16_t natural[64]);
-  void SetHuffmanTable(unsigned table_class, unsigned id, const HuffmanSpec& spec);
+  void SetHuffmanTable(unsigned table_class, unsigned id, const HuffmanSpec& definition);
   // 0x820504b0 for a frame this engine does not decode (arithmetic coding,
   // lossless, differential, precision other than 8); 0x820502bc for a
   // frame it refuses (a second frame, zero or oversized dimensions).

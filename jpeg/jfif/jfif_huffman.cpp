@@ -4,18 +4,18 @@
 
 namespace pdfcodecs::jfif {
 
-void HuffmanDecoder::Build(const HuffmanSpec& spec) {
+void HuffmanDecoder::Build(const HuffmanSpec& definition) {
   std::memset(lookahead, 0, sizeof lookahead);
-  std::memcpy(values, spec.values, sizeof values);
+  std::memcpy(values, definition.values, sizeof values);
   std::int32_t code = 0;
   std::uint32_t index = 0;
   for (int length = 1; length <= 16; ++length) {
-    std::uint32_t n = spec.counts[length - 1];
+    std::uint32_t n = definition.counts[length - 1];
     // Codes of this length are code .. code + n - 1 and must stay below 2^length.
     const std::int32_t room = (1 << length) - code;
     if (room <= 0) n = 0;
     else if (static_cast<std::int32_t>(n) > room) n = static_cast<std::uint32_t>(room);
-    if (index + n > spec.total) n = spec.total > index ? spec.total - index : 0;
+    if (index + n > definition.total) n = definition.total > index ? definition.total - index : 0;
     first_code[length] = code;
     first_index[length] = static_cast<std::int32_t>(index);
     max_code[length] = n ? code + static_cast<std::int32_t>(n) - 1 : -1;

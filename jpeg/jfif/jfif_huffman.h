@@ -23,7 +23,7 @@ struct HuffmanDecoder {
 
   // Codes that would not fit their length (an over-full table) are left
   // out, so that no code indexes past the tables.
-  void Build(const HuffmanSpec& spec);
+  void Build(const HuffmanSpec& definition);
 };
 
 }  // namespace pdfcodecs::jfif

@@ -17,13 +17,13 @@ QKRESULT ParseHuffmanTables(const MkVector<std::uint8_t>& data, Sink&& sink) {
   while (at < data.size()) {
     if (data.size() - at < 17) return rc::kJfifTablesShort;
     const std::uint8_t class_id = data[at];
-    HuffmanSpec spec{};
+    HuffmanSpec definition{};
     std::uint32_t total = 0;
-    for (int i = 0; i < 16; ++i) total += spec.counts[i] = data[at + 1 + i];
+    for (int i = 0; i < 16; ++i) total += definition.counts[i] = data[at + 1 + i];
     if ((class_id >> 4) > 1 || total > 256 || total > data.size() - at - 17) return rc::kJfifTablesShort;
-    for (std::uint32_t i = 0; i < total; ++i) spec.values[i] = data[at + 17 + i];
-    spec.total = total;
-    sink(class_id >> 4, class_id & 15u, spec);
+    for (std::uint32_t i = 0; i < total; ++i) definition.values[i] = data[at + 17 + i];
+    definition.total = total;
+    sink(class_id >> 4, class_id & 15u, definition);
     at += 17 + total;
   }
   return rc::kDone;
