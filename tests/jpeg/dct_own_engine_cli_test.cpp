@@ -9,6 +9,7 @@
 #include <string>
 
 #include "libjpeg_reference.h"
+#include "scratch_files.h"
 #include "shell_run.h"
 #include "test_data.h"
 
@@ -51,7 +52,7 @@ TEST(DctOwnEngineCli, PnmConvertsYCbCrToRgb) {
   jpegtest::EncodeOptions o;
   o.h_sampling = o.v_sampling = 1;
   const Bytes jpeg = jpegtest::LibjpegEncode(jpegtest::TestPicture(w, h, 3), w, h, 3, 2 /* JCS_RGB */, o);
-  const auto path = std::filesystem::temp_directory_path() / "pdfcodec_own_engine_444.jpg";
+  const auto path = std::filesystem::path(testsupport::ScratchFile("own-engine", "444.jpg"));
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
   const Bytes ppm = ToolOutput("$PDFCODEC decode DCT --engine own --pnm '" + path.string() + "'");
   const std::string header = "P6\n48 32\n255\n";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,12 @@ struct TempDir {
   TempDir& operator=(const TempDir&) = delete;
   std::filesystem::path path;
 };
+
+// A file name in the system's temporary folder, per process and prefix
+// (other test runs on the machine use the same folder); not removed.
+inline std::string ScratchFile(const std::string& prefix, const std::string& name) {
+  return (std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" + name)).string();
+}
 
 // The file's bytes, or none when it is missing (a tool that wrote nothing).
 inline std::vector<std::uint8_t> Slurp(const std::filesystem::path& path) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pnm.h"
+#include "scratch_files.h"
 #include "shell_run.h"
 #include "test_data.h"
 
@@ -19,9 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testsupport::Shell;
 
-std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "bmp-cli-" + std::to_string(::getpid()) + "-" + name;
-}
+std::string Temp(const std::string& name) { return testsupport::ScratchFile("bmp-cli", name); }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

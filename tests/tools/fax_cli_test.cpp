@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "scratch_files.h"
 #include "test_data.h"
 
 namespace {
@@ -17,10 +18,7 @@ int RunShell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Per process: other test runs on the machine use the same folder.
-std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "ccf-cli-" + std::to_string(::getpid()) + "-" + name;
-}
+std::string Temp(const std::string& name) { return testsupport::ScratchFile("ccf-cli", name); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_files.h"
 #include "shell_run.h"
 #include "test_data.h"
 
@@ -49,7 +50,7 @@ TEST(PdfcodecJbig1, CutAndCorruptDataFail) {
             "| $PDFCODEC decode JBIG1 2>&1 >/dev/null");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("invalid header"), std::string::npos) << r.out;
-  const std::string short_file = ::testing::TempDir() + "jbig1-cli-" + std::to_string(::getpid()) + "-short";
+  const std::string short_file = testsupport::ScratchFile("jbig1-cli", "short");
   r = Shell("printf 'short' > " + short_file + " && $PDFCODEC info JBIG1 " + short_file + " 2>&1 >/dev/null");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("too short"), std::string::npos) << r.out;

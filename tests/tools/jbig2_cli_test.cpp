@@ -5,14 +5,13 @@
 #include <fstream>
 #include <string>
 
+#include "scratch_files.h"
 #include "shell_run.h"
 #include "test_data.h"
 
 namespace {
 
-std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "jbig2-cli-" + std::to_string(::getpid()) + "-" + name;
-}
+std::string Temp(const std::string& name) { return testsupport::ScratchFile("jbig2-cli", name); }
 
 std::string Jbig2Dir() { return (testsupport::SharedTestData() / "jbig2").string() + "/"; }
 

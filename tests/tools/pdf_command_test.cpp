@@ -20,6 +20,7 @@
 #include "pdfcodecs/jpeg/jpx.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+#include "scratch_files.h"
 #include "shell_run.h"
 #include "test_data.h"
 
@@ -237,12 +238,7 @@ std::vector<int> Row(const std::string& out, const std::string& chain) {
 
 class PdfCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pdfcodec-pdf-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
   std::string Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -251,7 +247,8 @@ class PdfCommand : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   Bytes Read(const std::string& name) const { return testsupport::ReadFile(dir_ / name); }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir tmp_;
+  const std::filesystem::path dir_ = tmp_.path;
 };
 
 TEST_F(PdfCommand, ExtractGivesEveryStreamsContent) {
