@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "aes_password_check.h"
 #include "hex_text.h"
 #include "invocation.h"
 #include "pdfcodecs/security/pdf_security_r2_r4.h"
@@ -120,16 +120,9 @@ int Check(const Invocation& inv) {
   if (d.R >= 5) {
     const auto O = HexField(inv, "O", 48), U = HexField(inv, "U", 48), OE = HexField(inv, "OE", 32),
                UE = HexField(inv, "UE", 32), Perms = HexField(inv, "Perms", 16);
-    auto check = [&](const std::string& text) {
-      PDF_CheckPasswordV5 record{text.data(), static_cast<std::uint32_t>(text.size()), O.data(), U.data(),
-                                 OE.data(), UE.data(), Perms.data(), d.P, d.encrypt_metadata, mode, {}};
-      const std::uint32_t match = d.R == 6 ? PDF_CheckPassword_V6(record) : PDF_CheckPassword_V5(record);
-      return std::make_pair(match, record);
-    };
-    // Writers that skip SASLprep hashed the bytes as typed: try those too.
-    const auto prepared = Prepared(d, password, false);
-    auto [match, record] = check(prepared.value_or(password));
-    if (match == 0 && prepared && *prepared != password) std::tie(match, record) = check(password);
+    PDF_CheckPasswordV5 record{nullptr, 0, O.data(), U.data(), OE.data(), UE.data(), Perms.data(), d.P,
+                               d.encrypt_metadata, mode, {}};
+    const std::uint32_t match = CheckAesPassword(d.R, password, record);
     std::printf("match: %s\n", kMatch[match & 3]);
     if (match != 0) PrintField("key", record.fileKey, sizeof record.fileKey);
     return match != 0 ? 0 : 1;

@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "aes_password_check.h"
 #include "pdfcodecs/security/pdf_security_r2_r4.h"
-#include "pdfcodecs/security/pdf_security_r5.h"
-#include "pdfcodecs/security/pdf_security_r6.h"
-#include "saslprep.h"
 
 namespace pdfcodec {
 namespace {
@@ -73,17 +71,10 @@ KeyCheck CheckFileKey(QPDF& pdf, const std::string& password) {
     const auto O = Bytes(encrypt.getKey("/O"), 48), U = Bytes(encrypt.getKey("/U"), 48),
                OE = Bytes(encrypt.getKey("/OE"), 32), UE = Bytes(encrypt.getKey("/UE"), 32),
                Perms = Bytes(encrypt.getKey("/Perms"), 16);
-    auto run = [&](const std::string& text) {
-      PDF_CheckPasswordV5 record{text.data(), static_cast<std::uint32_t>(text.size()), O.data(), U.data(),
-                                 OE.data(), UE.data(), Perms.data(), P, encrypt_metadata, 0, {}};
-      match = check.R == 6 ? PDF_CheckPassword_V6(record) : PDF_CheckPassword_V5(record);
-      key.assign(record.fileKey, record.fileKey + sizeof record.fileKey);
-    };
-    // Revision 6 passwords are prepared with SASLprep; writers that skip
-    // that hashed the bytes as typed.
-    const auto prepared = check.R == 6 ? SaslPrep(password, false) : std::optional<std::string>(password);
-    run(prepared.value_or(password));
-    if (match == 0 && prepared && *prepared != password) run(password);
+    PDF_CheckPasswordV5 record{nullptr, 0, O.data(), U.data(), OE.data(), UE.data(), Perms.data(), P,
+                               encrypt_metadata, 0, {}};
+    match = CheckAesPassword(check.R, password, record);
+    key.assign(record.fileKey, record.fileKey + sizeof record.fileKey);
   } else if (check.R >= 2 && check.R <= 4) {
     const unsigned int key_bytes = KeyBytes(encrypt, check.V);
     check.key_bits = static_cast<int>(key_bytes * 8);
