@@ -9,12 +9,6 @@
 namespace pdfcodecs::jfif {
 namespace {
 
-// 16.16 constants of the AAN butterflies.
-constexpr std::int64_t k1_414213562 = 0x16A0A;
-constexpr std::int64_t k1_847759065 = 0x1D907;
-constexpr std::int64_t k1_082392200 = 0x11518;
-constexpr std::int64_t k2_613125930 = 0x29CF6;
-
 // Products drop their 16 fraction bits.
 inline std::int32_t Mul(std::int32_t x, std::int64_t c) { return static_cast<std::int32_t>((x * c) >> 16); }
 

@@ -7,6 +7,12 @@
 
 namespace pdfcodecs::jfif {
 
+// 16.16 constants of the AAN butterflies, shared by both paths.
+inline constexpr std::int32_t k1_414213562 = 0x16A0A;
+inline constexpr std::int32_t k1_847759065 = 0x1D907;
+inline constexpr std::int32_t k1_082392200 = 0x11518;
+inline constexpr std::int32_t k2_613125930 = 0x29CF6;
+
 // Per natural position: quantisation value x s(row) x s(column), the AAN
 // factors in 16.16 fixed point.
 struct DequantTable {

@@ -30,7 +30,7 @@ PDFC_AVX2 inline void Pass(__m256i v[8]) {
   const __m256i tmp10 = _mm256_add_epi32(tmp0, tmp2);
   const __m256i tmp11 = _mm256_sub_epi32(tmp0, tmp2);
   const __m256i tmp13 = _mm256_add_epi32(tmp1, tmp3);
-  const __m256i tmp12 = _mm256_sub_epi32(MulConst(_mm256_sub_epi32(tmp1, tmp3), 0x16A0A), tmp13);
+  const __m256i tmp12 = _mm256_sub_epi32(MulConst(_mm256_sub_epi32(tmp1, tmp3), k1_414213562), tmp13);
   tmp0 = _mm256_add_epi32(tmp10, tmp13);
   tmp3 = _mm256_sub_epi32(tmp10, tmp13);
   tmp1 = _mm256_add_epi32(tmp11, tmp12);
@@ -41,10 +41,10 @@ PDFC_AVX2 inline void Pass(__m256i v[8]) {
   const __m256i z11 = _mm256_add_epi32(tmp4, tmp7);
   const __m256i z12 = _mm256_sub_epi32(tmp4, tmp7);
   const __m256i o7 = _mm256_add_epi32(z11, z13);
-  const __m256i o11 = MulConst(_mm256_sub_epi32(z11, z13), 0x16A0A);
-  const __m256i z5 = MulConst(_mm256_add_epi32(z10, z12), 0x1D907);
-  const __m256i o10 = _mm256_sub_epi32(MulConst(z12, 0x11518), z5);
-  const __m256i o12 = _mm256_add_epi32(MulConst(z10, -0x29CF6), z5);
+  const __m256i o11 = MulConst(_mm256_sub_epi32(z11, z13), k1_414213562);
+  const __m256i z5 = MulConst(_mm256_add_epi32(z10, z12), k1_847759065);
+  const __m256i o10 = _mm256_sub_epi32(MulConst(z12, k1_082392200), z5);
+  const __m256i o12 = _mm256_add_epi32(MulConst(z10, -k2_613125930), z5);
   const __m256i o6 = _mm256_sub_epi32(o12, o7);
   const __m256i o5 = _mm256_sub_epi32(o11, o6);
   const __m256i o4 = _mm256_add_epi32(o10, o5);
