@@ -21,8 +21,20 @@ std::size_t Jbig2ByteBuffer::GrownCapacity(std::size_t needed) const {
 }
 
 bool Jbig2ByteBuffer::Reserve(std::size_t needed) {
-  if (needed <= capacity_) return true;
-  const std::size_t capacity = GrownCapacity(needed);
+  return needed <= capacity_ || Resize(GrownCapacity(needed));
+}
+
+bool Jbig2ByteBuffer::ReserveExactly(std::size_t capacity) { return capacity <= capacity_ || Resize(capacity); }
+
+void Jbig2ByteBuffer::ShrinkToFit() {
+  if (size_ == 0) {
+    Release();
+  } else if (size_ < capacity_) {
+    Resize(size_);  // a failed shrink keeps the larger block
+  }
+}
+
+bool Jbig2ByteBuffer::Resize(std::size_t capacity) {
   auto* grown = static_cast<std::uint8_t*>(MKreallocI(data_, capacity, 0xFF));
   if (!grown) {
     // Some allocators fail a resize but can still give a fresh block.

@@ -16,6 +16,11 @@ class Jbig2ByteBuffer {
   Jbig2ByteBuffer& operator=(const Jbig2ByteBuffer&) = delete;
 
   bool Reserve(std::size_t needed);
+  // Exactly this capacity when it is more than the current one (a segment
+  // whose whole data is at hand needs no room to grow).
+  bool ReserveExactly(std::size_t capacity);
+  // Gives back the room beyond the size (after a Truncate of a large block).
+  void ShrinkToFit();
   bool Append(const std::uint8_t* bytes, std::size_t count);  // false: skipped
   bool AppendByte(std::uint8_t byte) { return Append(&byte, 1); }
   bool AppendBE16(std::uint16_t value);
@@ -32,6 +37,7 @@ class Jbig2ByteBuffer {
 
  private:
   std::size_t GrownCapacity(std::size_t needed) const;
+  bool Resize(std::size_t capacity);
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "jbig2/jbig2_new.h"
 
@@ -128,16 +129,21 @@ int Jbig2Context::RunMachine() {
 }
 
 Jbig2Page* Jbig2Context::FindPage(std::uint32_t number) {
-  for (auto& page : pages_)
-    if (page->number == number) return page.get();
-  return nullptr;
+  const auto found = page_index_.find(number);
+  return found == page_index_.end() ? nullptr : found->second;
 }
 
 Jbig2Page* Jbig2Context::AddPage(std::uint32_t number) {
   std::unique_ptr<Jbig2Page> page(Jbig2New<Jbig2Page>());
   if (!page) return nullptr;
   page->number = number;
-  pages_.push_back(std::move(page));
+  try {
+    pages_.push_back(std::move(page));
+    page_index_.emplace(number, pages_.back().get());
+  } catch (const std::bad_alloc&) {
+    if (!pages_.empty() && pages_.back()->number == number && !FindPage(number)) pages_.pop_back();
+    return nullptr;
+  }
   return pages_.back().get();
 }
 
@@ -152,9 +158,12 @@ int Jbig2Context::PreDecode() {
     if (!page) return -1;
     page->segments.push_back(segment);
   }
+  // A page without usable information fails, but does not keep the pages
+  // after it from being prepared.
+  int result = 0;
   for (auto& page : pages_)
-    if (PreparePageInformation(*page) < 0) return -1;
-  return 0;
+    if (PreparePageInformation(*page) < 0) result = -1;
+  return result;
 }
 
 std::uint32_t Jbig2Context::PagesCount() {

@@ -75,6 +75,8 @@ class Jbig2Context : public MKAllocated {
   std::vector<std::unique_ptr<Jbig2Segment>> segments_;
   std::unordered_map<std::uint32_t, Jbig2Segment*> by_number_;  // the first of each number
   std::vector<std::unique_ptr<Jbig2Page>> pages_;
+  // Page number -> page: one lookup per segment, however many pages.
+  std::unordered_map<std::uint32_t, Jbig2Page*> page_index_;
   int reference_depth_ = 0;
   std::size_t grouped_ = 0;  // segments PreDecode has put into pages
 };

@@ -1,5 +1,7 @@
 #include "jbig2/generic_region_segment.h"
 
+#include <algorithm>
+
 #include "jbig2/generic_region.h"
 #include "jbig2/page.h"
 
@@ -38,6 +40,7 @@ std::size_t Jbig2GenericRegionSegment::AppendData(const std::uint8_t* bytes, std
     const std::size_t taken = end - before;
     // Keep only the segment's own bytes.
     data.Truncate(end);
+    data.ShrinkToFit();  // what arrived may have held much more than this segment
     return taken;
   }
   return count;
@@ -69,7 +72,8 @@ int Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
     FinishDecode();
     return -1;  // shorter than its own fixed fields
   }
-  std::uint32_t rows = row_count_known_ ? row_count_ : region_height;
+  // An end marker cannot add rows to the region it ends.
+  std::uint32_t rows = row_count_known_ ? std::min(row_count_, region_height) : region_height;
   if ((type & 2) && page && page->bitmap) {
     // Rows are decoded top down and only look up: an immediate region's
     // rows below the page cannot change what lands on it, so they are not
@@ -87,6 +91,8 @@ int Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
   if (bitmap) {
     result = DecodeGenericBitmap(params, d + start, length - start, *bitmap);
     if (result == 0) ComposeOntoPage(page);
+    // Nothing refers to an immediate region: its bitmap is done once drawn.
+    if (type & 2) bitmap.reset();
   }
   // Data that stopped short still give what they hold, but say so.
   if (result == 0 && data_length != kJbig2UnknownLength && data.Size() < data_length) result = -1;

@@ -17,8 +17,11 @@ DJBig2Image& DJBig2Image::operator=(const DJBig2Image& other) {
 
 bool DJBig2Image::Create(std::uint32_t w, std::uint32_t h) {
   Release();
-  if (w == 0 || h == 0 || static_cast<std::uint64_t>(w) * h > kJbig2MaxPixels) return false;
   const std::uint64_t bytes = static_cast<std::uint64_t>(StrideFor(w)) * h;
+  // Rows are padded to 32 bits, so the bytes are bounded too: a narrow,
+  // very tall image has few pixels but many padded rows.
+  if (w == 0 || h == 0 || static_cast<std::uint64_t>(w) * h > kJbig2MaxPixels || bytes > kJbig2MaxPixels / 8)
+    return false;
   data = static_cast<std::uint8_t*>(MKallocI(bytes, 0xFF));
   if (!data) return false;
   width = w;

@@ -18,7 +18,11 @@ std::uint16_t ReadBE16(const std::uint8_t* bytes, std::size_t size, std::size_t 
 // up front: a header may declare 4 GiB that never come.
 std::size_t Jbig2Segment::AppendData(const std::uint8_t* bytes, std::size_t count) {
   std::size_t take = count;
-  if (data_length != kJbig2UnknownLength) take = std::min<std::size_t>(count, data_length - data.Size());
+  if (data_length != kJbig2UnknownLength) {
+    take = std::min<std::size_t>(count, data_length - data.Size());
+    // The whole data at hand: exactly its size, not a growth step.
+    if (data.Size() == 0 && take == data_length && !data.ReserveExactly(take)) return 0;
+  }
   if (take == 0 || !data.Append(bytes, take)) return 0;
   return take;
 }
