@@ -122,6 +122,8 @@ QKRESULT DBlockData::CopyDataTo(DBlockData& target) {
   if (IsLinear()) return rc::kNotImplemented;
   if (target.IsEmpty()) return rc::kJfifNeedOutput;
   if (!target.IsLinear()) {
+    // Pixels of another size would overrun the target's rows.
+    if (target.bytes_per_pixel != bytes_per_pixel) return rc::kJfifFailure;
     const tagRECT common{std::max(left, target.left), std::max(top, target.top), std::min(right, target.right),
                          std::min(bottom, target.bottom)};
     if (common.left >= common.right || common.top >= common.bottom) return rc::kDone;

@@ -26,8 +26,7 @@ struct DecoderState : MKAllocated {
   std::uint32_t type = 0;
   std::uint32_t flags = 0;
   InputReader in;
-  MkVector<Segment> segments;  // every segment read, in order
-  Segment current;
+  Segment current;  // the segment being read; nothing keeps the ones before it
   std::uint32_t restart_markers = 0;
   Engine engine;
   ScanHeader scan;
@@ -150,11 +149,9 @@ QKRESULT DecoderState::Run() {
         if (marker >= 0xD0 && marker <= 0xD7) {
           ++restart_markers;  // outside a scan: nothing to restart
         } else if (marker == 0xD8) {
-          segments.push_back(Segment(marker));
           have_frame = false;
           if (Applying()) engine.StartImage();
         } else if (marker == 0xD9) {
-          segments.push_back(Segment(marker));
           type |= DJFIFDecoder::kTypeEoiRead;
           if (Applying() && ((type & DJFIFDecoder::kTypeProgressive) || engine.Buffered())) {
             state = State::kEnd;
@@ -167,8 +164,7 @@ QKRESULT DecoderState::Run() {
       }
       case State::kSegment: {
         if (!current.Read(in)) return Suspended(rc::kJfifNeedInput);
-        segments.push_back(std::move(current));
-        Segment& s = segments.back();
+        Segment& s = current;
         Record(s);
         if (HeaderModeSatisfied()) {
           state = State::kFinished;
