@@ -212,11 +212,13 @@ class FrameSink {
     return true;
   }
   bool Delta(std::uint8_t dx, std::uint8_t dy) {
-    x_ += dx;
+    // The column carries over to the rows the delta moves to.
+    const auto x = x_ + dx;
     if (dy != 0) {
       progress_.Tick(dy);
       NextRows(dy);
     }
+    x_ = x;
     return true;
   }
   // Hands back the row still locked at the end (the top row of most

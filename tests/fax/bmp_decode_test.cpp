@@ -81,6 +81,17 @@ TEST(BmpDecode, Rle8EndOfLineAndEndOfBitmap) {
   EXPECT_EQ(dst, (Bytes{5, 5, 5, 0xEE, 7, 7, 0xEE, 0xEE}));  // source order; unset pixels untouched
 }
 
+TEST(BmpDecode, DeltaKeepsItsColumnOnTheRowsItMovesTo) {
+  // Delta right 2 and down 1, then one pixel of 9: column 2 of the second line.
+  const Bytes rle = {0x00, 0x02, 0x02, 0x01, 0x01, 0x09, 0x00, 0x01};
+  auto ex = DecodeEx({.bpp = 8, .width = 4, .height = 2, .data = rle, .compression = kBmpRle8});
+  ASSERT_EQ(ex->result, 0);
+  EXPECT_EQ(ex->Row(0, 4), (Bytes{0, 0, 9, 0}));
+  Bytes dst(8, 0);
+  ASSERT_EQ(BMPDecode(8, 4, 2, rle.data(), 0, dst.data(), kBmpRle8, nullptr), 0);
+  EXPECT_EQ(dst, (Bytes{0, 0, 0, 0, 0, 0, 9, 0}));
+}
+
 TEST(BmpDecode, Rle4LiteralsArePaddedToEvenBytes) {
   // A literal of 3 pixels takes 2 bytes (no pad), one of 5 takes 3 (+1 pad).
   const Bytes rle = {0x00, 0x03, 0x12, 0x30, 0x01, 0x70, 0x00, 0x00,  // 1 2 3, then 7

@@ -504,13 +504,17 @@ TEST_F(PdfCommand, DamagedFilesAndCapsAreReportedAndTheRestGoesOn) {
   EXPECT_EQ(Shell("$PDFCODEC pdf extract --max-decoded 3000 " + good + " 7 " + Path("capped")).status, 0);
   // Parameters alone asking for rows of a gigabyte.
   PdfWriter rows;
-  rows.Add("<< /Type /Catalog /Pages 2 0 R /S [3 0 R 4 0 R] >>");
+  rows.Add("<< /Type /Catalog /Pages 2 0 R /S [3 0 R 4 0 R 5 0 R] >>");
   rows.Add("<< /Type /Pages /Kids [] /Count 0 >>");
   rows.AddStream("<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Colors 32 /BitsPerComponent 16 "
                  "/Columns 16777216 >> >>",
                  Zlib(FromText("abc")));
   // A stream given as its own parameter (as JBIG2Globals are given).
   rows.AddStream("<< /Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 4 0 R >> >>", Zlib(FromText("abc")));
+  // The same sizes written as reals, which the filter reads as integers.
+  rows.AddStream("<< /Filter /FlateDecode /DecodeParms << /Predictor 12.0 /Colors 32.0 /BitsPerComponent 16.0 "
+                 "/Columns 16777216.0 >> >>",
+                 Zlib(FromText("abc")));
   const std::string rows_pdf = Write("rows.pdf", rows.Build(1));
   r = Shell("$PDFCODEC pdf extract " + rows_pdf + " 3 " + Path("rows") + " 2>&1");
   EXPECT_EQ(r.status, 1);
@@ -518,6 +522,9 @@ TEST_F(PdfCommand, DamagedFilesAndCapsAreReportedAndTheRestGoesOn) {
   r = Shell("$PDFCODEC pdf extract " + rows_pdf + " 4 " + Path("rows") + " 2>&1");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("streams nest too deep"), std::string::npos) << r.out;
+  r = Shell("$PDFCODEC pdf extract " + rows_pdf + " 5 " + Path("rows") + " 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("rows of 1073741824 bytes exceed the cap"), std::string::npos) << r.out;
 
   // Ours and qpdf's both stop at the cap: reported, not a difference.
   r = Shell("$PDFCODEC pdf check --max-decoded 1000 " + good);

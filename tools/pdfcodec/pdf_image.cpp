@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace pdfcodec {
 namespace {
@@ -27,8 +28,13 @@ std::vector<std::uint8_t> LookupBytes(QPDFObjectHandle table, std::size_t size) 
     const std::string text = table.getStringValue();
     bytes.assign(text.begin(), text.end());
   } else if (table.isStream()) {
-    DecodedStream decoded = DecodeChain(RawStreamBytes(table), FilterChain(table.getDict()), {size + 4096});
-    bytes = std::move(decoded.data);
+    // A palette qpdf cannot read costs its image its colours, not the run.
+    try {
+      DecodedStream decoded = DecodeChain(RawStreamBytes(table), FilterChain(table.getDict()), {size + 4096});
+      bytes = std::move(decoded.data);
+    } catch (const std::exception&) {
+      bytes.clear();
+    }
   }
   bytes.resize(size, 0);  // a short table reads as black past its end
   return bytes;
@@ -205,7 +211,8 @@ std::optional<ImageInfo> DescribeImage(QPDFObjectHandle dict, QPDFObjectHandle r
     QPDFObjectHandle cs = Entry(dict, "/ColorSpace", "/CS");
     if (cs.isNull()) info.space = "none";
     info.known_space = !cs.isNull() && ResolveSpace(cs, resources, info, 0);
-    if (!info.known_space) info.components = std::max(info.components, 1);
+    // An unknown space keeps a plausible count only: sizes are computed from it.
+    if (!info.known_space && (info.components < 1 || info.components > 32)) info.components = 1;
   }
   QPDFObjectHandle decode = Entry(dict, "/Decode", "/D");
   if (decode.isArray() && decode.getArrayNItems() == 2 * info.components)

@@ -147,9 +147,10 @@ std::vector<std::string> StepArguments(const FilterEntry& entry, QPDFObjectHandl
 // bytes of parameters could ask for gigabytes: rows count against the cap.
 void CheckPredictorRow(QPDFObjectHandle parms, const DecodeLimits& limits) {
   if (!parms.isDictionary()) return;
+  // Read as the handler will get them: whole reals count as integers.
   auto number = [&](const char* key, long long fallback) {
-    QPDFObjectHandle value = parms.getKey(key);
-    return value.isInteger() ? value.getIntValue() : fallback;
+    const auto text = NumberText(parms.getKey(key));
+    return text ? std::stoll(*text) : fallback;
   };
   if (number("/Predictor", 1) < 2) return;
   const long long colors = number("/Colors", 1), bits = number("/BitsPerComponent", 8), columns = number("/Columns", 1);
@@ -189,15 +190,17 @@ void RunStep(const FilterEntry& entry, QPDFObjectHandle parms, bool last, const 
   CheckPredictorRow(parms, limits);
   TemporaryFiles temporary;
   std::vector<std::string> args = StepArguments(entry, parms, limits, temporary);
-  std::vector<std::uint8_t> input;
-  input.swap(result.data);
   bool pnm = false;
   if (last && (entry.name == "DCTDecode" || entry.name == "JPXDecode")) {
-    result.layout = ImageHeader(entry.name, input);
+    result.layout = ImageHeader(entry.name, result.data);
     pnm = result.layout && (result.layout->components == 1 || result.layout->components == 3);
     if (pnm) args.push_back("--pnm");
   }
+  // Parsed before the input is taken: a refused option keeps what the
+  // steps before decoded.
   const Invocation invocation = Invocation::Parse(args);
+  std::vector<std::uint8_t> input;
+  input.swap(result.data);
   QKMemoryReader in(input.data(), input.size());
   CappedBlock out(limits.max_bytes);
   FilterCall call{invocation, &in, &out, stderr, 0, input.size()};
