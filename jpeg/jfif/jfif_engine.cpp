@@ -140,6 +140,11 @@ bool Engine::AllocateCoefficients() {
   return true;
 }
 
+void Engine::TakeQuantTable(std::uint32_t index) {
+  Component& c = components_[index];
+  c.dequant.Build(quant_defined_[c.quant] ? quant_[c.quant] : Shared().default_quant[index == 0 ? 0 : 1]);
+}
+
 QKRESULT Engine::StartScan(const ScanHeader& scan, DBlockData* output) {
   if (!has_frame_ || scan.count < 1 || scan.count > 4) return rc::kJfifFailure;
   output_ = output;
@@ -189,12 +194,17 @@ QKRESULT Engine::StartScan(const ScanHeader& scan, DBlockData* output) {
   if (!layout_fixed_) {
     buffered_ = progressive_ || scan.count < components_.size();
     if (!AllocateCoefficients()) return rc::kOutOfMemory;
-    // Tables are taken when the first scan starts.
-    for (std::uint32_t i = 0; i < components_.size(); ++i) {
-      Component& c = components_[i];
-      c.dequant.Build(quant_defined_[c.quant] ? quant_[c.quant] : Shared().default_quant[i == 0 ? 0 : 1]);
-    }
+    // Every component has a table from the first scan on; one that a scan
+    // of its own has not latched yet takes it again then (a file may
+    // define or redefine a table between scans).
+    for (std::uint32_t i = 0; i < components_.size(); ++i) TakeQuantTable(i);
     layout_fixed_ = true;
+  }
+  for (std::uint32_t i = 0; i < scan.count; ++i) {
+    Component& c = components_[scan_index_[i]];
+    if (c.dequant_latched) continue;
+    TakeQuantTable(scan_index_[i]);
+    c.dequant_latched = true;
   }
   scan_count_ = scan.count;
   if (scan.count == 1) {

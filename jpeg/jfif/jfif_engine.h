@@ -110,6 +110,7 @@ class Engine {
   struct Component {
     std::uint8_t id, h, v, quant;
     DequantTable dequant;
+    bool dequant_latched = false;  // taken at the component's own first scan
     std::int32_t dc_pred;
     std::uint32_t blocks_w, blocks_h;  // the component's blocks over the whole MCU grid
     std::uint32_t used_w, used_h;      // blocks holding samples (non-interleaved scans)
@@ -117,6 +118,8 @@ class Engine {
     MkVector<std::uint32_t> column_of;  // output x -> sample column (replication)
   };
   enum class ScanKind { kSequential, kDcFirst, kDcRefine, kAcFirst, kAcRefine };
+  // The component's dequantisation from its current table (Annex K when undefined).
+  void TakeQuantTable(std::uint32_t index);
   struct Checkpoint {
     const std::uint8_t* pos;
     BitReader bits;

@@ -235,6 +235,32 @@ TEST(JfifDecoder, RectangleReceivesOnlyItsRows) {
   }
 }
 
+TEST(JfifDecoder, TableDefinedBetweenScansServesTheLaterComponents) {
+  // One scan per component, and the chroma table moved to just before the
+  // second scan: a component takes its table when its own first scan starts.
+  jpegtest::EncodeOptions o = Sampling(1, 1);
+  o.scan_per_component = true;
+  const Bytes file = jpegtest::LibjpegEncode(jpegtest::TestPicture(40, 24, 3), 40, 24, 3, JCS_RGB, o);
+  ASSERT_FALSE(file.empty());
+  Bytes moved(file.begin(), file.begin() + 2), chroma_table;
+  std::size_t at = 2;
+  while (at + 4 <= file.size() && file[at] == 0xFF && file[at + 1] != 0xDA) {
+    const std::size_t length = std::size_t{file[at + 2]} << 8 | file[at + 3];
+    const bool chroma = file[at + 1] == 0xDB && (file[at + 4] & 15) == 1;
+    (chroma ? chroma_table : moved).insert((chroma ? chroma_table : moved).end(), file.begin() + at,
+                                           file.begin() + at + 2 + length);
+    at += 2 + length;
+  }
+  ASSERT_FALSE(chroma_table.empty());
+  const std::uint8_t kSos[] = {0xFF, 0xDA};  // entropy data never hold it
+  const auto second_scan = std::search(file.begin() + at + 2, file.end(), std::begin(kSos), std::end(kSos));
+  ASSERT_NE(second_scan, file.end());
+  moved.insert(moved.end(), file.begin() + at, second_scan);
+  moved.insert(moved.end(), chroma_table.begin(), chroma_table.end());
+  moved.insert(moved.end(), second_scan, file.end());
+  ExpectMatchesLibjpeg(moved, "table between scans");
+}
+
 TEST(JfifDecoder, RestartIntervalOneDecodesLikeNoRestarts) {
   Generated g = Find("restart interval 1");
   const OwnDecode with = DecodeOwn(Make(g));

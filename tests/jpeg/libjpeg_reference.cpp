@@ -53,6 +53,16 @@ Bytes LibjpegEncode(const Bytes& pixels, int width, int height, int components, 
     c.comp_info[0].v_samp_factor = options.v_sampling;
   }
   if (options.progressive) jpeg_simple_progression(&c);
+  jpeg_scan_info scans[4] = {};
+  if (options.scan_per_component && components <= 4) {
+    for (int i = 0; i < components; ++i) {
+      scans[i].comps_in_scan = 1;
+      scans[i].component_index[0] = i;
+      scans[i].Se = 63;
+    }
+    c.scan_info = scans;
+    c.num_scans = components;
+  }
   c.restart_in_rows = options.restart_rows;
   c.restart_interval = static_cast<unsigned>(options.restart_mcus);
   jpeg_start_compress(&c, TRUE);

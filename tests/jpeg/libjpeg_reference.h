@@ -19,6 +19,7 @@ struct EncodeOptions {
   int h_sampling = 2;        // luma sampling factors (colour images)
   int v_sampling = 2;
   int jpeg_space = -1;       // J_COLOR_SPACE of the file; -1 = libjpeg's choice
+  bool scan_per_component = false;  // sequential, one scan for each component
 };
 
 // Encodes rows of width * components bytes in colour space in_space
