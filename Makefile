@@ -14,7 +14,7 @@ WERROR ?=
 user_werror := $(or $(WERROR),OFF)
 dev_werror := $(or $(WERROR),ON)
 
-.PHONY: all bootstrap build demo test fuzz bench install clean
+.PHONY: all bootstrap build demo test exports-update fuzz bench install clean
 
 all: build
 
@@ -36,6 +36,14 @@ test: bootstrap
 	  -DPDFCODECS_WERROR=$(dev_werror) >/dev/null
 	@cmake --build $(TEST_DIR) -j$(JOBS)
 	@cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# Rewrites tests/exports/exported_symbols.txt from the test build's libraries,
+# after a reviewed change to what they export.
+exports-update: bootstrap
+	@cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDFCODECS_SANITIZE=ON \
+	  -DPDFCODECS_WERROR=$(dev_werror) >/dev/null
+	@cmake --build $(TEST_DIR) --target pdfcodecs pdfcodecs_platform -j$(JOBS)
+	@scripts/exported_symbols.sh update $(TEST_DIR)/libpdfcodecs.so $(TEST_DIR)/platform/libpdfcodecs_platform.so
 
 # libFuzzer targets (clang); each runs FUZZ_SECONDS seconds from its corpus.
 fuzz: bootstrap

@@ -41,8 +41,8 @@ void Count(benchmark::State& state) {
 // The portable code for the length of one benchmark.
 class PortableScope {
  public:
-  explicit PortableScope(bool portable) { security::ForcePortableCrypto(portable); }
-  ~PortableScope() { security::ForcePortableCrypto(false); }
+  explicit PortableScope(bool portable) { pdfcodecs::security::ForcePortableCrypto(portable); }
+  ~PortableScope() { pdfcodecs::security::ForcePortableCrypto(false); }
 };
 
 void BM_MD5(benchmark::State& state) {
@@ -71,9 +71,9 @@ void Digest(benchmark::State& state) {
 
 void BM_SHA1(benchmark::State& state) { Digest<SHA1, false>(state); }
 void BM_SHA1_Portable(benchmark::State& state) { Digest<SHA1, true>(state); }
-void BM_SHA256(benchmark::State& state) { Digest<security::SHA256, false>(state); }
-void BM_SHA256_Portable(benchmark::State& state) { Digest<security::SHA256, true>(state); }
-void BM_SHA512(benchmark::State& state) { Digest<security::SHA512, false>(state); }
+void BM_SHA256(benchmark::State& state) { Digest<pdfcodecs::security::SHA256, false>(state); }
+void BM_SHA256_Portable(benchmark::State& state) { Digest<pdfcodecs::security::SHA256, true>(state); }
+void BM_SHA512(benchmark::State& state) { Digest<pdfcodecs::security::SHA512, false>(state); }
 
 void BM_RC4(benchmark::State& state) {
   auto data = Data();

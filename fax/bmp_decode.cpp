@@ -11,7 +11,7 @@
 
 namespace {
 
-using bmp::SourceRowBytes;
+using pdfcodecs::fax::bmp::SourceRowBytes;
 
 std::uint64_t OutputStride(std::uint32_t bits_per_pixel, std::uint32_t width) {
   switch (bits_per_pixel) {
@@ -82,11 +82,11 @@ class LinearSink {
   std::uint64_t limit_, stride_, pos_ = 0;
 };
 
-void ConvertRow(std::uint32_t bits_per_pixel, std::uint32_t width, const bmp::BitFields& fields,
+void ConvertRow(std::uint32_t bits_per_pixel, std::uint32_t width, const pdfcodecs::fax::bmp::BitFields& fields,
                 const std::uint8_t* in, std::uint8_t* out) {
   switch (bits_per_pixel) {
     case 4:
-      bmp::UnpackNibbles(in, width, out);
+      pdfcodecs::fax::bmp::UnpackNibbles(in, width, out);
       break;
     case 16:
     case 32:
@@ -101,17 +101,17 @@ void ConvertRow(std::uint32_t bits_per_pixel, std::uint32_t width, const bmp::Bi
 std::int32_t Decode(std::uint32_t bits_per_pixel, std::uint32_t width, std::uint32_t height, SourceSpan span,
                     const std::uint8_t* src, std::int64_t src_stride, std::uint8_t* dst, std::uint64_t dst_size,
                     std::uint32_t compression, const std::uint32_t* masks) {
-  if (!bmp::Supported(bits_per_pixel, compression)) return -1;
+  if (!pdfcodecs::fax::bmp::Supported(bits_per_pixel, compression)) return -1;
   if (!src || !dst || width == 0 || height == 0) return 0;
   const std::uint64_t stride = OutputStride(bits_per_pixel, width);
   const std::uint64_t limit = std::min(dst_size, stride * height);
-  if (bmp::IsRunLength(bits_per_pixel, compression)) {
-    bmp::MemoryBytes bytes(src, span.size - (reinterpret_cast<std::uintptr_t>(src) - span.begin));
+  if (pdfcodecs::fax::bmp::IsRunLength(bits_per_pixel, compression)) {
+    pdfcodecs::fax::bmp::MemoryBytes bytes(src, span.size - (reinterpret_cast<std::uintptr_t>(src) - span.begin));
     LinearSink sink(dst, limit, stride);
-    if (limit > 0) bmp::ParseRunLength(bytes, bits_per_pixel == 4, sink);
+    if (limit > 0) pdfcodecs::fax::bmp::ParseRunLength(bytes, bits_per_pixel == 4, sink);
     return 0;
   }
-  const bmp::BitFields fields(bits_per_pixel, compression, masks);
+  const pdfcodecs::fax::bmp::BitFields fields(bits_per_pixel, compression, masks);
   const std::uint64_t in_bytes = SourceRowBytes(bits_per_pixel, width);
   const std::uint64_t out_bytes = OutputRowBytes(bits_per_pixel, width);
   for (std::uint32_t k = 0; k < height; ++k) {
@@ -151,7 +151,7 @@ std::int32_t BMPDecode(std::uint32_t bitsPerPixel, std::uint32_t width, std::uin
   // bound) and height output rows; the span says so to the common code.
   const auto at = reinterpret_cast<std::uintptr_t>(src);
   SourceSpan span{at, BmpRunLengthBound(width, height)};
-  if (!bmp::IsRunLength(bitsPerPixel, compression) && height > 0) {
+  if (!pdfcodecs::fax::bmp::IsRunLength(bitsPerPixel, compression) && height > 0) {
     const std::uint64_t reach = std::uint64_t{height - 1} * static_cast<std::uint64_t>(srcStride < 0 ? -std::int64_t{srcStride} : srcStride);
     span.size = reach + SourceRowBytes(bitsPerPixel, width);
     if (srcStride < 0) span.begin = reach > at ? 0 : at - static_cast<std::uintptr_t>(reach);

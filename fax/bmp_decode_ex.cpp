@@ -11,7 +11,7 @@
 
 namespace {
 
-using bmp::SourceRowBytes;
+using pdfcodecs::fax::bmp::SourceRowBytes;
 
 // A block of runtime memory, freed on every path.
 class Block {
@@ -64,13 +64,13 @@ std::uint8_t* LockForWriting(DFrameBuffer* frame, std::uint32_t k, DBitsData& bi
 
 // Rows whose stream bytes are the frame's bytes: 1 and 8 bits and 24 bits
 // unexpanded, and 32-bit pixels in blue, green, red order.
-bool CopiesRows(const Settings& s, const bmp::BitFields& fields) {
+bool CopiesRows(const Settings& s, const pdfcodecs::fax::bmp::BitFields& fields) {
   if (s.bits_per_pixel == 32) return fields.ByteAligned();
   return !s.expand && (s.bits_per_pixel == 1 || s.bits_per_pixel == 8 || s.bits_per_pixel == 24);
 }
 
 // Converts the first `pixels` pixels of a source row into the frame's row.
-void ConvertRow(const Settings& s, const bmp::BitFields& fields, const std::uint8_t* in, std::uint32_t pixels,
+void ConvertRow(const Settings& s, const pdfcodecs::fax::bmp::BitFields& fields, const std::uint8_t* in, std::uint32_t pixels,
                 std::uint8_t* out) {
   switch (s.bits_per_pixel) {
     case 1:
@@ -78,15 +78,15 @@ void ConvertRow(const Settings& s, const bmp::BitFields& fields, const std::uint
     case 8:
       if (s.expand) {
         for (std::uint32_t x = 0; x < pixels; ++x)
-          bmp::PutPaletteColour(out + 4 * std::uint64_t{x}, s.palette[bmp::IndexAt(in, s.bits_per_pixel, x)], s.alpha);
+          pdfcodecs::fax::bmp::PutPaletteColour(out + 4 * std::uint64_t{x}, s.palette[pdfcodecs::fax::bmp::IndexAt(in, s.bits_per_pixel, x)], s.alpha);
       } else {
-        bmp::UnpackNibbles(in, pixels, out);  // only 4 bits come here unexpanded
+        pdfcodecs::fax::bmp::UnpackNibbles(in, pixels, out);  // only 4 bits come here unexpanded
       }
       break;
     case 24:  // expanded
       for (std::uint32_t x = 0; x < pixels; ++x) {
         const std::uint8_t* p = in + 3 * std::uint64_t{x};
-        bmp::PutBgra(out + 4 * std::uint64_t{x}, p[0], p[1], p[2], s.alpha);
+        pdfcodecs::fax::bmp::PutBgra(out + 4 * std::uint64_t{x}, p[0], p[1], p[2], s.alpha);
       }
       break;
     default: {  // 16 bits, and 32 bits with other masks
@@ -109,14 +109,14 @@ std::int64_t ReadRow(QKIO* in, std::uint8_t* buffer, std::uint32_t count, std::u
   std::int64_t r = in->Read(buffer, count);
   if (r >= 0) {
     *got = count;
-  } else if (QKIOResultCode(r) == qk_runtime::kEndOfData) {
+  } else if (QKIOResultCode(r) == pdfcodecs::platform::rc::kEndOfData) {
     const std::uint32_t available = std::min(QKIOResultLow(r), count);
     if (available > 0 && in->Read(buffer, available) >= 0) *got = available;
   }
   return r;
 }
 
-std::int32_t DecodeRows(const Settings& s, const bmp::BitFields& fields, QKIO* in, std::int32_t stride,
+std::int32_t DecodeRows(const Settings& s, const pdfcodecs::fax::bmp::BitFields& fields, QKIO* in, std::int32_t stride,
                         DFrameBuffer* frame, DCallback& progress) {
   const std::uint64_t in_bytes = SourceRowBytes(s.bits_per_pixel, s.width);
   const std::uint64_t out_bytes = FrameRowBytes(s);
@@ -137,7 +137,7 @@ std::int32_t DecodeRows(const Settings& s, const bmp::BitFields& fields, QKIO* i
   }
   if (copies) frame->Prepare(1);
   for (std::uint32_t k = s.height; k-- > 0; pos += step) {
-    if (pos < 0) return QKIOResultCode(QKIOFailure(qk_runtime::kInvalidArgument));
+    if (pos < 0) return QKIOResultCode(QKIOFailure(pdfcodecs::platform::rc::kInvalidArgument));
     if (std::int64_t r = in->Seek(0, pos); r < 0) return QKIOResultCode(r);
     DBitsData bits;
     std::uint8_t* row = LockForWriting(frame, k, bits, out_bytes);
@@ -240,7 +240,7 @@ class FrameSink {
     return true;
   }
   void Put(std::uint64_t x, std::uint8_t index) {
-    if (s_.expand) bmp::PutPaletteColour(bits_.bits + 4 * x, s_.palette[index], s_.alpha);
+    if (s_.expand) pdfcodecs::fax::bmp::PutPaletteColour(bits_.bits + 4 * x, s_.palette[index], s_.alpha);
     else bits_.bits[x] = index;
   }
   void NextRows(std::uint32_t rows) {
@@ -264,7 +264,7 @@ std::int32_t DecodeRunLength(const Settings& s, QKIO* in, DFrameBuffer* frame, D
   if (!block.get()) return -1;
   StreamBytes bytes(in, block.get());
   FrameSink sink(s, frame, progress);
-  bmp::ParseRunLength(bytes, s.bits_per_pixel == 4, sink);
+  pdfcodecs::fax::bmp::ParseRunLength(bytes, s.bits_per_pixel == 4, sink);
   sink.Finish();
   return 0;
 }
@@ -275,12 +275,12 @@ std::int32_t BMPDecodeEx(std::uint32_t bitsPerPixel, std::uint32_t width, std::u
                          std::int32_t stride, DFrameBuffer* frame, std::uint32_t compression,
                          const std::uint32_t* masks, DCallback& progress, std::uint32_t options,
                          tagRGBQUAD* palette) {
-  if (!bmp::Supported(bitsPerPixel, compression)) return -1;
+  if (!pdfcodecs::fax::bmp::Supported(bitsPerPixel, compression)) return -1;
   if (!in || !frame) return -1;
   if (width == 0 || height == 0) return 0;
   Settings s{bitsPerPixel, width, height, false, static_cast<std::uint8_t>(options >> 24), palette};
   s.expand = (options & kBmpExpandTo32) && frame->bitsPerPixel == 32 && (bitsPerPixel > 8 || palette);
-  if (bmp::IsRunLength(bitsPerPixel, compression)) return DecodeRunLength(s, in, frame, progress);
-  const bmp::BitFields fields(bitsPerPixel, compression, masks);
+  if (pdfcodecs::fax::bmp::IsRunLength(bitsPerPixel, compression)) return DecodeRunLength(s, in, frame, progress);
+  const pdfcodecs::fax::bmp::BitFields fields(bitsPerPixel, compression, masks);
   return DecodeRows(s, fields, in, stride, frame, progress);
 }

@@ -1,6 +1,6 @@
 #include "fax/bmp_pixels.h"
 
-namespace bmp {
+namespace pdfcodecs::fax::bmp {
 
 bool Supported(std::uint32_t bits_per_pixel, std::uint32_t compression) {
   switch (bits_per_pixel) {
@@ -53,4 +53,4 @@ BitFields::BitFields(std::uint32_t pixel_bytes, const std::uint32_t* m)
       green(pixel_bytes == 2 ? m[1] & 0xFFFF : m[1]),
       blue(pixel_bytes == 2 ? m[2] & 0xFFFF : m[2]) {}
 
-}  // namespace bmp
+}  // namespace pdfcodecs::fax::bmp

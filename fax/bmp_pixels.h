@@ -8,7 +8,7 @@
 
 #include "pdfcodecs/fax/bmp_decode.h"
 
-namespace bmp {
+namespace pdfcodecs::fax::bmp {
 
 // Depths 1, 16 and 24 take any compression; 4 bits 0 or RLE4, 8 bits 0 or
 // RLE8, 32 bits 0 or bit fields.
@@ -96,4 +96,4 @@ inline void PutPaletteColour(std::uint8_t* out, const tagRGBQUAD& entry, std::ui
   PutBgra(out, entry.rgbBlue, entry.rgbGreen, entry.rgbRed, alpha);
 }
 
-}  // namespace bmp
+}  // namespace pdfcodecs::fax::bmp

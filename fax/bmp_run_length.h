@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace bmp {
+namespace pdfcodecs::fax::bmp {
 
 template <class Source, class Sink>
 void ParseRunLength(Source& in, bool four_bit, Sink& sink) {
@@ -71,4 +71,4 @@ class MemoryBytes {
   std::uint64_t pos_ = 0;
 };
 
-}  // namespace bmp
+}  // namespace pdfcodecs::fax::bmp

@@ -2,6 +2,7 @@
 // pending-step mechanism and alignment.
 #include "pdfcodecs/fax/ccitt_codec.h"
 
+#include "fax/ccitt_encoder_state.h"
 #include "pdfcodecs/result_codes.h"
 
 namespace {
@@ -10,7 +11,8 @@ constexpr std::uint32_t kInitialRuns = 128;
 constexpr std::uint32_t kSpareRuns = 8;
 }  // namespace
 
-QKCCITTCodec::QKCCITTCodec() : current_(kInitialRuns), reference_(kInitialRuns) {}
+QKCCITTCodec::QKCCITTCodec()
+    : current_(kInitialRuns), reference_(kInitialRuns), encoder_state_(pdfcodecs::fax::encoder::kFinished) {}
 
 QKCCITTCodec::~QKCCITTCodec() = default;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "fax/ccitt_codes.h"
+#include "fax/ccitt_encoder_state.h"
 #include "pdfcodecs/fax/ccitt_codec.h"
 #include "pdfcodecs/result_codes.h"
 
@@ -16,23 +17,12 @@ using pdfcodecs::fax::kModeCodes;
 using pdfcodecs::fax::kPassIndex;
 using pdfcodecs::fax::kWhiteCodes;
 using pdfcodecs::fax::T4Code;
+using namespace pdfcodecs::fax::encoder;
 
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-enum EncoderState : std::uint32_t {
-  kScanRow = 0,
-  kCode1D = 1,
-  kChooseMode = 2,
-  kFirstHorizontalRun = 4,
-  kSecondHorizontalRun = 5,
-  kReturnAfterRow = 7,  // row mode: the row's last write was cut
-  kStartRow = 8,
-  kEndRow = 9,
-  kEndOfBlockCodes = 10,
-  kFinished = 11,
-};
+constexpr std::uint32_t kGoOn = 0xFFFFFFFFu;  // a step's answer: run the next state
 
 }  // namespace
 
@@ -125,112 +115,140 @@ void QKCCITTCodec::ChooseMode() {
   PutBits(code.bits, code.length);
 }
 
+// Each step below runs one encoder state and moves encoder_state_ on; it
+// returns Encode's answer, or kGoOn when the next state may run at once.
 std::uint32_t QKCCITTCodec::EncodeFax() {
-  const bool two_d = IsFlag(kCcittTwoDimensional) && !IsFlag(kCcittKPositive);
-  const bool k_positive = IsFlag(kCcittTwoDimensional) && IsFlag(kCcittKPositive);
   for (;;) {
+    std::uint32_t answer;
     switch (encoder_state_) {
-      case kStartRow: {
-        if (rows_done_ >= height_) {
-          encoder_state_ = IsFlag(kCcittEndOfBlock) ? kEndOfBlockCodes : kFinished;
-          run_to_write_ = two_d ? 2 : 5;
-          break;
-        }
-        if (two_d) current_.Swap(reference_);
-        current_.Clear();
-        scan_position_ = 0;
-        colour_ = 1;
-        encoder_state_ = kScanRow;
-        // Fill bits, then the EOL; with K > 0 a tag bit (1: one-dimensional)
-        // follows, with or without the EOL, as decoders read one per row.
-        const std::uint32_t gap = EncodedGap(DestinationBitPosition());
-        std::uint32_t value = 0;
-        std::uint32_t count = gap;
-        if (IsFlag(kCcittEndOfLine | kCcittEolEveryRow)) {
-          value = 1;
-          count += 12;
-        }
-        if (k_positive) {
-          value = value << 1 | 1;
-          count += 1;
-        }
-        if (count && !PutBits(value, count)) return kOutputFull;
-        break;
-      }
-      case kScanRow: {
-        if (!BuildRowRun()) return kNeedInput;
-        ResetRowPosition();  // coding walks the row from its start
-        run_to_write_ = kNone;
-        encoder_state_ = two_d ? kChooseMode : kCode1D;
-        // Skip the source row's padding.
-        const std::uint32_t pad = DecodedPadBits();
-        const std::uint32_t skipped = src_.SkipBits(pad);
-        if (skipped < pad) {
-          SetCommandContinue(kCcittSkipSource, pad - skipped, 0);
-          return kNeedInput;
-        }
-        break;
-      }
-      case kCode1D:
-        while (run_to_write_ != kNone || run_index_ < current_.Size()) {
-          if (run_to_write_ == kNone) {
-            colour_ = (run_index_ & 1) ? 0 : 1;
-            run_to_write_ = RowRunLength(run_index_++);
-          }
-          if (!PutRunCodes(colour_ != 0)) return kOutputFull;
-        }
-        encoder_state_ = kEndRow;
-        break;
-      case kChooseMode:
-        if (!at_row_start_ && origin_ >= width_) {
-          encoder_state_ = kEndRow;
-          break;
-        }
-        ChooseMode();
-        if (pending_kind_ != kCcittNoStep) return kOutputFull;
-        break;
-      case kFirstHorizontalRun:
-        if (!PutRunCodes(horizontal_white_)) return kOutputFull;
-        run_to_write_ = second_run_;
-        second_run_ = kNone;
-        encoder_state_ = kSecondHorizontalRun;
-        break;
-      case kSecondHorizontalRun:
-        if (!PutRunCodes(!horizontal_white_)) return kOutputFull;
-        encoder_state_ = kChooseMode;
-        break;
-      case kEndRow: {
-        ++rows_done_;
-        const bool last = rows_done_ >= height_;
-        encoder_state_ = kStartRow;
-        const bool row_mode = IsFlag(kCcittRowMode) && !last;
-        if (row_mode) encoder_state_ = kReturnAfterRow;
-        const std::uint32_t gap =
-            IsFlag(kCcittEncodedAlign8 | kCcittEncodedAlign16 | kCcittEncodedAlign32) ? EncodedGap(DestinationBitPosition()) : 0;
-        if (gap && !PutBits(0, gap)) return kOutputFull;
-        if (row_mode) {
-          encoder_state_ = kStartRow;
-          return kNeedInput;
-        }
-        break;
-      }
+      case kStartRow: answer = EncodeStartRow(); break;
+      case kScanRow: answer = EncodeScanRow(); break;
+      case kCode1D: answer = EncodeRow1D(); break;
+      case kChooseMode: answer = EncodeModeStep(); break;
+      case kFirstHorizontalRun: answer = EncodeHorizontalRun(true); break;
+      case kSecondHorizontalRun: answer = EncodeHorizontalRun(false); break;
+      case kEndRow: answer = EncodeEndRow(); break;
       case kReturnAfterRow:
         encoder_state_ = kStartRow;
         return kNeedInput;
-      case kEndOfBlockCodes: {
-        // EOFB (two EOLs) for K < 0, otherwise five EOLs, tagged with K > 0.
-        const std::uint32_t value = k_positive ? 3 : 1;
-        const std::uint32_t count = k_positive ? 13 : 12;
-        while (run_to_write_ > 0 && run_to_write_ != kNone) {
-          --run_to_write_;
-          if (!PutBits(value, count)) return kOutputFull;
-        }
-        encoder_state_ = kFinished;
-        return 0;
-      }
+      case kEndOfBlockCodes: answer = EncodeEndOfBlock(); break;
       case kFinished:
       default:
         return 0;
     }
+    if (answer != kGoOn) return answer;
   }
+}
+
+// T.6 two-dimensional rows (K < 0)?
+bool QKCCITTCodec::EncodesTwoD() const { return IsFlag(kCcittTwoDimensional) && !IsFlag(kCcittKPositive); }
+
+// K > 0: every row is tagged.
+bool QKCCITTCodec::EncodesKPositive() const { return IsFlag(kCcittTwoDimensional) && IsFlag(kCcittKPositive); }
+
+std::uint32_t QKCCITTCodec::EncodeStartRow() {
+  const bool two_d = EncodesTwoD();
+  if (rows_done_ >= height_) {
+    encoder_state_ = IsFlag(kCcittEndOfBlock) ? kEndOfBlockCodes : kFinished;
+    run_to_write_ = two_d ? 2 : 5;
+    return kGoOn;
+  }
+  if (two_d) current_.Swap(reference_);
+  current_.Clear();
+  scan_position_ = 0;
+  colour_ = 1;
+  encoder_state_ = kScanRow;
+  // Fill bits, then the EOL; with K > 0 a tag bit (1: one-dimensional)
+  // follows, with or without the EOL, as decoders read one per row.
+  const std::uint32_t gap = EncodedGap(DestinationBitPosition());
+  std::uint32_t value = 0;
+  std::uint32_t count = gap;
+  if (IsFlag(kCcittEndOfLine | kCcittEolEveryRow)) {
+    value = 1;
+    count += 12;
+  }
+  if (EncodesKPositive()) {
+    value = value << 1 | 1;
+    count += 1;
+  }
+  if (count && !PutBits(value, count)) return kOutputFull;
+  return kGoOn;
+}
+
+std::uint32_t QKCCITTCodec::EncodeScanRow() {
+  if (!BuildRowRun()) return kNeedInput;
+  ResetRowPosition();  // coding walks the row from its start
+  run_to_write_ = kNone;
+  encoder_state_ = EncodesTwoD() ? kChooseMode : kCode1D;
+  // Skip the source row's padding.
+  const std::uint32_t pad = DecodedPadBits();
+  const std::uint32_t skipped = src_.SkipBits(pad);
+  if (skipped < pad) {
+    SetCommandContinue(kCcittSkipSource, pad - skipped, 0);
+    return kNeedInput;
+  }
+  return kGoOn;
+}
+
+std::uint32_t QKCCITTCodec::EncodeRow1D() {
+  while (run_to_write_ != kNone || run_index_ < current_.Size()) {
+    if (run_to_write_ == kNone) {
+      colour_ = (run_index_ & 1) ? 0 : 1;
+      run_to_write_ = RowRunLength(run_index_++);
+    }
+    if (!PutRunCodes(colour_ != 0)) return kOutputFull;
+  }
+  encoder_state_ = kEndRow;
+  return kGoOn;
+}
+
+std::uint32_t QKCCITTCodec::EncodeModeStep() {
+  if (!at_row_start_ && origin_ >= width_) {
+    encoder_state_ = kEndRow;
+    return kGoOn;
+  }
+  ChooseMode();
+  return pending_kind_ != kCcittNoStep ? kOutputFull : kGoOn;
+}
+
+// The runs of a horizontal pair: the first in horizontal_white_'s colour.
+std::uint32_t QKCCITTCodec::EncodeHorizontalRun(bool first) {
+  if (!PutRunCodes(first ? horizontal_white_ : !horizontal_white_)) return kOutputFull;
+  if (first) {
+    run_to_write_ = second_run_;
+    second_run_ = kNone;
+    encoder_state_ = kSecondHorizontalRun;
+  } else {
+    encoder_state_ = kChooseMode;
+  }
+  return kGoOn;
+}
+
+std::uint32_t QKCCITTCodec::EncodeEndRow() {
+  ++rows_done_;
+  const bool last = rows_done_ >= height_;
+  encoder_state_ = kStartRow;
+  const bool row_mode = IsFlag(kCcittRowMode) && !last;
+  if (row_mode) encoder_state_ = kReturnAfterRow;
+  const std::uint32_t gap =
+      IsFlag(kCcittEncodedAlign8 | kCcittEncodedAlign16 | kCcittEncodedAlign32) ? EncodedGap(DestinationBitPosition()) : 0;
+  if (gap && !PutBits(0, gap)) return kOutputFull;
+  if (row_mode) {
+    encoder_state_ = kStartRow;
+    return kNeedInput;
+  }
+  return kGoOn;
+}
+
+// EOFB (two EOLs) for K < 0, otherwise five EOLs, tagged with K > 0.
+std::uint32_t QKCCITTCodec::EncodeEndOfBlock() {
+  const bool k_positive = EncodesKPositive();
+  const std::uint32_t value = k_positive ? 3 : 1;
+  const std::uint32_t count = k_positive ? 13 : 12;
+  while (run_to_write_ > 0 && run_to_write_ != kNone) {
+    --run_to_write_;
+    if (!PutBits(value, count)) return kOutputFull;
+  }
+  encoder_state_ = kFinished;
+  return 0;
 }

@@ -43,7 +43,7 @@ std::int32_t Translate(int code) {
 
 struct DJBIGDecoder::State {
   jbg_dec_state jbig{};  // zeroed: jbg_dec_init leaves the plane tables unset
-  jbigkit::Blocks blocks;
+  pdfcodecs::fax::jbigkit::Blocks blocks;
   std::uint64_t memory_limit = kDefaultMemoryLimit;
   unsigned char header[kHeaderBytes];
   std::uint32_t header_bytes = 0;  // of the first image's header, kept to screen it
@@ -59,7 +59,7 @@ struct DJBIGDecoder::State {
 
 std::int32_t DJBIGDecoder::State::Feed(unsigned char* data, std::size_t len, std::size_t* used) {
   std::jmp_buf escape;
-  jbigkit::Owner owner(blocks);
+  pdfcodecs::fax::jbigkit::Owner owner(blocks);
   blocks.escape = &escape;
   *used = 0;
   // Only plain C frames of JBIG-KIT lie between here and a jump back.
@@ -99,7 +99,7 @@ DJBIGDecoder::DJBIGDecoder() : state_(nullptr) {
 DJBIGDecoder::~DJBIGDecoder() {
   if (!state_) return;
   if (!state_->spent) {
-    jbigkit::Owner owner(state_->blocks);
+    pdfcodecs::fax::jbigkit::Owner owner(state_->blocks);
     jbg_dec_free(&state_->jbig);
   }
   state_->~State();  // frees whatever the library still held

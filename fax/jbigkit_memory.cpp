@@ -5,7 +5,7 @@
 
 #include "pdfcodecs/platform/memory.h"
 
-namespace jbigkit {
+namespace pdfcodecs::fax::jbigkit {
 
 // Sits before every block; 32 bytes keep the block 16-byte aligned.
 struct alignas(16) BlockHeader {
@@ -58,12 +58,12 @@ void Blocks::Escape() {
 Owner::Owner(Blocks& blocks) : previous_(t_owner) { t_owner = &blocks; }
 Owner::~Owner() { t_owner = previous_; }
 
-}  // namespace jbigkit
+}  // namespace pdfcodecs::fax::jbigkit
 
-using jbigkit::BlockHeader;
+using pdfcodecs::fax::jbigkit::BlockHeader;
 
 extern "C" void* pdfc_jbig_malloc(std::size_t size) {
-  jbigkit::Blocks* owner = jbigkit::t_owner;
+  pdfcodecs::fax::jbigkit::Blocks* owner = pdfcodecs::fax::jbigkit::t_owner;
   if (owner && !owner->Fits(size)) owner->Escape();
   auto* h = size <= SIZE_MAX - sizeof(BlockHeader)
                 ? static_cast<BlockHeader*>(MKallocI(sizeof(BlockHeader) + size, 255))
@@ -80,8 +80,8 @@ extern "C" void* pdfc_jbig_malloc(std::size_t size) {
 
 extern "C" void* pdfc_jbig_realloc(void* block, std::size_t size) {
   if (!block) return pdfc_jbig_malloc(size);
-  BlockHeader* h = jbigkit::HeaderOf(block);
-  jbigkit::Blocks* owner = h->owner;
+  BlockHeader* h = pdfcodecs::fax::jbigkit::HeaderOf(block);
+  pdfcodecs::fax::jbigkit::Blocks* owner = h->owner;
   if (owner) {
     if (size > h->size && !owner->Fits(size - h->size)) owner->Escape();
     owner->Unlink(h);
@@ -103,12 +103,12 @@ extern "C" void* pdfc_jbig_realloc(void* block, std::size_t size) {
 
 extern "C" void pdfc_jbig_free(void* block) {
   if (!block) return;
-  BlockHeader* h = jbigkit::HeaderOf(block);
+  BlockHeader* h = pdfcodecs::fax::jbigkit::HeaderOf(block);
   if (h->owner) h->owner->Unlink(h);
   MKfree(h);
 }
 
 extern "C" void pdfc_jbig_abort(void) {
-  if (jbigkit::t_owner) jbigkit::t_owner->Escape();
+  if (pdfcodecs::fax::jbigkit::t_owner) pdfcodecs::fax::jbigkit::t_owner->Escape();
   std::abort();
 }

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace jbigkit {
+namespace pdfcodecs::fax::jbigkit {
 
 struct BlockHeader;
 
@@ -57,7 +57,7 @@ class Owner {
   Blocks* previous_;
 };
 
-}  // namespace jbigkit
+}  // namespace pdfcodecs::fax::jbigkit
 
 extern "C" {
 void* pdfc_jbig_malloc(std::size_t size);

@@ -1,30 +1,39 @@
 #include "pdfcodecs/filters/flate.h"
 
+#include <zlib.h>
+
 #include <cstring>
+#include <new>
 
 #include "frame/block_pump.h"
 #include "pdfcodecs/result_codes.h"
 
+inline z_stream_s* DZip::Stream() const {
+  return std::launder(reinterpret_cast<z_stream*>(const_cast<unsigned char*>(stream_)));
+}
+
 DZip::DZip() {
-  std::memset(&stream_, 0, sizeof stream_);
-  stream_.zalloc = &DZip::zalloc;
-  stream_.zfree = &DZip::zfree;
-  stream_.opaque = this;
+  static_assert(sizeof(z_stream) == kStreamRecordBytes && alignof(z_stream) <= alignof(void*),
+                "the stream record's room in DZip no longer fits zlib's z_stream");
+  z_stream* stream = new (stream_) z_stream{};
+  stream->zalloc = &DZip::zalloc;
+  stream->zfree = &DZip::zfree;
+  stream->opaque = this;
 }
 
 DZip::~DZip() {
   if (mode_ != kNone && Initialised()) End();
 }
 
-voidpf DZip::zalloc(voidpf, uInt items, uInt size) {
+void* DZip::zalloc(void*, unsigned int items, unsigned int size) {
   return MKallocI(static_cast<std::size_t>(items) * size, 0xFF);
 }
 
-void DZip::zfree(voidpf, voidpf block) { MKfree(block); }
+void DZip::zfree(void*, void* block) { MKfree(block); }
 
 std::int32_t DZip::InitDecompress(std::uint32_t window_bits) {
   if (Initialised()) return -1;
-  int result = inflateInit2(&stream_, static_cast<int>(window_bits));
+  int result = inflateInit2(Stream(), static_cast<int>(window_bits));
   if (result == Z_OK) {
     flags_ |= kInitialised;
     mode_ = kDecompressing;
@@ -34,8 +43,8 @@ std::int32_t DZip::InitDecompress(std::uint32_t window_bits) {
 
 std::int32_t DZip::InitCompress(std::int32_t level, std::int32_t method, std::int32_t window_bits,
                                 std::int32_t memory_level, std::int32_t strategy) {
-  if (Initialised()) return deflateParams(&stream_, level, 0);
-  int result = deflateInit2(&stream_, level, method, window_bits, memory_level, strategy);
+  if (Initialised()) return deflateParams(Stream(), level, 0);
+  int result = deflateInit2(Stream(), level, method, window_bits, memory_level, strategy);
   if (result == Z_OK) {
     flags_ |= kInitialised;
     mode_ = kCompressing;
@@ -44,33 +53,38 @@ std::int32_t DZip::InitCompress(std::int32_t level, std::int32_t method, std::in
 }
 
 void DZip::SetInBuffer(const std::uint8_t* input, std::uint32_t size) {
-  stream_.next_in = const_cast<Bytef*>(input);
-  stream_.avail_in = size;
+  Stream()->next_in = const_cast<Bytef*>(input);
+  Stream()->avail_in = size;
 }
 
 void DZip::SetOutBuffer(std::uint8_t* output, std::uint32_t size) {
-  stream_.next_out = output;
-  stream_.avail_out = size;
+  Stream()->next_out = output;
+  Stream()->avail_out = size;
 }
 
-std::int32_t DZip::Compress(std::int32_t flush) { return deflate(&stream_, flush); }
-std::int32_t DZip::Decompress(std::int32_t flush) { return inflate(&stream_, flush); }
+std::uint32_t DZip::GetAvailIn() const { return Stream()->avail_in; }
+std::uint32_t DZip::GetAvailOut() const { return Stream()->avail_out; }
+void DZip::SetAvailIn(std::uint32_t size) { Stream()->avail_in = size; }
+void DZip::SetAvailOut(std::uint32_t size) { Stream()->avail_out = size; }
+
+std::int32_t DZip::Compress(std::int32_t flush) { return deflate(Stream(), flush); }
+std::int32_t DZip::Decompress(std::int32_t flush) { return inflate(Stream(), flush); }
 
 std::int32_t DZip::Procceed(std::int32_t flush) {
   if (!Initialised()) return -1;
   return mode_ == kCompressing ? Compress(flush) : Decompress(flush);
 }
 
-std::int32_t DZip::DecompressSync() { return inflateSync(&stream_); }
+std::int32_t DZip::DecompressSync() { return inflateSync(Stream()); }
 
 std::int32_t DZip::Reset() {
   if (!Initialised()) return -1;
-  return mode_ == kCompressing ? deflateReset(&stream_) : inflateReset(&stream_);
+  return mode_ == kCompressing ? deflateReset(Stream()) : inflateReset(Stream());
 }
 
 std::int32_t DZip::End() {
   if (!Initialised()) return -1;
-  int result = mode_ == kCompressing ? deflateEnd(&stream_) : inflateEnd(&stream_);
+  int result = mode_ == kCompressing ? deflateEnd(Stream()) : inflateEnd(Stream());
   flags_ &= ~static_cast<std::uint32_t>(kInitialised);
   mode_ = kNone;
   return result;

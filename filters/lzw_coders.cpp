@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/lzw_code_format.h"
 #include "pdfcodecs/platform/memory.h"
 #include "pdfcodecs/result_codes.h"
 
 namespace {
 
 using namespace pdfcodecs;
-
-constexpr std::uint32_t kClearCode = 256;
-constexpr std::uint32_t kEndCode = 257;
-constexpr std::uint32_t kFirstFree = 258;
-constexpr std::uint32_t kTableSize = 4096;
-constexpr std::uint32_t kWidestCode = 12;
+using lzw::kClearCode;
+using lzw::kEndCode;
+using lzw::kFirstFree;
+using lzw::kWidestCode;
+constexpr std::uint32_t kTableSize = lzw::kCodeCount;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ QKRESULT LZW_Decoder::StartDecompress(std::uint32_t early_change) {
 
 void LZW_Decoder::ResetCodes() {
   next_code_ = kFirstFree;
-  width_ = 9;
+  width_ = lzw::kNarrowestCode;
   mask_ = 511;
   switch_point_ = 512 - early_change_;
 }
@@ -196,7 +196,7 @@ QKRESULT LZW_Encoder::StartCompress(std::uint32_t early_change) {
   }
   early_change_ = std::min(early_change, 1u);
   state_ = kStart;
-  width_ = 9;
+  width_ = lzw::kNarrowestCode;
   mask_ = 511;
   prefix_ = kNoPrefix;
   bit_count_ = 0;
@@ -209,7 +209,7 @@ void LZW_Encoder::ResetCodes() {
   // since the last reset can be set.
   for (std::uint32_t i = 0; i + kFirstFree < next_code_; ++i) Codes()[SetSlots()[i]] = 0xFFFF;
   next_code_ = kFirstFree;
-  width_ = 9;
+  width_ = lzw::kNarrowestCode;
   mask_ = 511;
   switch_point_ = 513 - early_change_;
 }

@@ -3,12 +3,49 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/lzw_code_format.h"
+
 namespace {
 
-constexpr std::uint32_t kWidestCode = 12;
-// (Class constants go to std::min and friends as copies: taking their
-// address would make them unique symbols, and those keep the library from
-// ever being unloaded.)
+using pdfcodecs::lzw::kClearCode;
+using pdfcodecs::lzw::kEndCode;
+using pdfcodecs::lzw::kFirstFree;
+using pdfcodecs::lzw::kNarrowestCode;
+using pdfcodecs::lzw::kWidestCode;
+// (Constants go to std::min and friends as copies: taking the address of a
+// class constant would make it a unique symbol, and those keep the library
+// from ever being unloaded.)
+
+// Table entries: every 12-bit code and one more, the slot every entry lands
+// on once the table is full. A string is at most one byte longer than the
+// table has entries before it.
+constexpr std::uint32_t kTableEntries = pdfcodecs::lzw::kCodeCount + 2;
+constexpr std::uint32_t kStringBytes = pdfcodecs::lzw::kCodeCount + 1;
+constexpr std::uint32_t kNone = 0xFFFF;  // no child or sibling (encoder)
+constexpr std::uint32_t kHistoryKept = 65536;
+constexpr std::uint32_t kHistoryBytes = 2 * kHistoryKept + kStringBytes;
+
+// The code readers' bit buffer, one pair per bit order.
+inline void PushByteMsb(std::uint32_t& buffer, std::uint32_t& count, std::uint8_t byte) {
+  buffer = buffer << 8 | byte;
+  count += 8;
+}
+inline std::uint32_t PopCodeMsb(std::uint32_t& buffer, std::uint32_t& count, std::uint32_t width) {
+  count -= width;
+  const std::uint32_t code = buffer >> count;
+  buffer &= (1u << count) - 1;
+  return code;
+}
+inline void PushByteLsb(std::uint32_t& buffer, std::uint32_t& count, std::uint8_t byte) {
+  buffer |= static_cast<std::uint32_t>(byte) << count;
+  count += 8;
+}
+inline std::uint32_t PopCodeLsb(std::uint32_t& buffer, std::uint32_t& count, std::uint32_t width) {
+  const std::uint32_t code = buffer & ((1u << width) - 1);
+  buffer >>= width;
+  count -= width;
+  return code;
+}
 
 // Width after next_code: the early-change form widens when the code about
 // to be assigned would no longer fit.
@@ -68,12 +105,111 @@ void AppendHistory(std::uint8_t* history, std::uint64_t& base, std::uint64_t at,
   std::memcpy(history + end, src, n);
 }
 
+// Writes the length bytes of a code's string at dest, from its end along
+// the prefix chain. The walk is bounded by the length, so a hostile table
+// (an entry naming itself as prefix) cannot loop or overrun.
+template <typename Table>
+[[gnu::always_inline]] inline void WalkChain(const Table* table, std::uint32_t code, std::uint32_t length,
+                                             std::uint8_t* __restrict dest) {
+  std::uint32_t pos = length - 1;
+  std::uint32_t c = code;
+  while (pos > 0 && c >= 256) {
+    dest[pos--] = table[c].byte;
+    c = table[c].word1;
+  }
+  dest[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table[c].byte;
+}
+
+// The decoder's running state, as references: to the coder's members, or to
+// the copies a decoding loop keeps in locals. The steps below are the one
+// decoding step both loops run.
+struct DecoderState {
+  std::uint32_t& next_code;
+  std::uint32_t& string_length;
+  bool& string_exact;         // the current string equals its code's chain
+  std::uint64_t& string_start;
+  std::uint64_t& produced;
+  std::uint8_t& first_byte;
+  std::uint32_t& previous_code;
+  std::int32_t& first_code;
+  std::uint32_t& width;
+};
+
+// The table entry a code adds: the previous string plus this string's first
+// byte; in the output, the bytes where the previous string began.
+struct NewEntry {
+  std::uint32_t length;
+  bool exact;
+  std::uint64_t position;
+};
+
+[[gnu::always_inline]] inline NewEntry BeginCode(const DecoderState& s) {
+  // Once the table is full every further entry lands on its last slot,
+  // which 12-bit codes cannot name.
+  if (s.next_code > kTableEntries - 1) s.next_code = kTableEntries - 1;
+  return {std::min(s.string_length + 1, kStringBytes), s.string_exact && s.string_length + 1 <= kStringBytes,
+          s.string_start};
+}
+
+// Builds the string of a code other than clear and end-of-data at dest;
+// prev holds the previous string. expand(code, dest) writes the string of a
+// code in the table, sets the string length and says whether the string is
+// exact. Returns the code as the table takes it.
+template <typename Expand>
+[[gnu::always_inline]] inline std::uint32_t BuildString(const DecoderState& s, const NewEntry& entry,
+                                                        std::uint32_t code, std::uint8_t* dest,
+                                                        const std::uint8_t* prev, Expand&& expand) {
+  if (code < 256) {
+    dest[0] = static_cast<std::uint8_t>(code);
+    s.string_length = 1;
+    s.string_exact = true;
+  } else if (code < s.next_code) {
+    s.string_exact = expand(code, dest);
+  } else {
+    // Equal to the next code: the string plus its own first byte (the KwKwK
+    // case). Beyond it: not in the table, taken as the next code, and the
+    // string is repeated. (first_byte is the previous string's first byte,
+    // or the last one before a clear.)
+    if (dest != prev) CopyString(dest, prev, s.string_length);
+    if (code == s.next_code) {
+      if (s.string_length < kStringBytes) dest[s.string_length++] = s.first_byte;
+      s.string_exact = entry.exact;
+    } else {
+      code = s.next_code;
+      s.string_exact = false;
+    }
+  }
+  return code;
+}
+
+// Counts the string at dest as produced, adds the code's entry to the table
+// (none for the first code after a clear) and widens the codes when due.
+template <typename Table>
+[[gnu::always_inline]] inline void FinishCode(const DecoderState& s, Table* table, const NewEntry& entry,
+                                              std::uint32_t code, const std::uint8_t* dest,
+                                              std::uint32_t early_change) {
+  s.string_start = s.produced;
+  s.produced += s.string_length;
+  if (s.string_length > 0) s.first_byte = dest[0];
+  if (s.first_code) {
+    s.first_code = 0;
+    s.previous_code = code;
+    return;
+  }
+  table[s.next_code] = {entry.length, s.previous_code, s.first_byte, entry.exact, entry.position};
+  ++s.next_code;
+  s.width = std::min(WidthAt(s.next_code + early_change, s.width), kWidestCode);
+  s.previous_code = code;
+}
+
 }  // namespace
 
 LZW_base::LZW_base()
     : code_reader_(&LZW_base::GetNextCode),
+      free_node_(kFirstFree),
       table_(static_cast<Entry*>(MKallocI(sizeof(Entry) * kTableEntries, 0xFF))),
       string_(static_cast<std::uint8_t*>(MKallocI(kStringBytes, 0xFF))),
+      next_code_(kFirstFree),
       history_(nullptr) {
   if (table_) {
     std::memset(table_, 0, sizeof(Entry) * kTableEntries);
@@ -113,7 +249,7 @@ void LZW_base::StartCompress() {
   InitTree_enc();
   prefix_ = 0;
   next_code_ = kFirstFree;
-  width_ = 9;
+  width_ = kNarrowestCode;
   first_code_ = 1;
 }
 
@@ -131,16 +267,16 @@ void LZW_base::ClearTable() {
   next_code_ = kFirstFree;
   string_length_ = 0;
   first_code_ = 1;
-  width_ = 9;
+  width_ = kNarrowestCode;
 }
 
 bool LZW_base::GetNextCode(std::uint32_t& code) {
   while (bit_count_ < width_) {
     const std::uint8_t* byte = GetNextByte();
     if (!byte) return false;
-    PushByteMsb(*byte);
+    PushByteMsb(bit_buffer_, bit_count_, *byte);
   }
-  code = PopCodeMsb();
+  code = PopCodeMsb(bit_buffer_, bit_count_, width_);
   return true;
 }
 
@@ -148,9 +284,9 @@ bool LZW_base::GetNextCodeAldus(std::uint32_t& code) {
   while (bit_count_ < width_) {
     const std::uint8_t* byte = GetNextByte();
     if (!byte) return false;
-    PushByteLsb(*byte);
+    PushByteLsb(bit_buffer_, bit_count_, *byte);
   }
-  code = PopCodeLsb();
+  code = PopCodeLsb(bit_buffer_, bit_count_, width_);
   return true;
 }
 
@@ -169,14 +305,7 @@ bool LZW_base::GetNextCodeAldus(std::uint32_t& code) {
     CopyString(out, history_ + (entry.position - history_base_), length);
     return true;
   }
-  const Entry* const table = table_;
-  std::uint32_t pos = length - 1;
-  std::uint32_t c = code;
-  while (pos > 0 && c >= 256) {
-    out[pos--] = table[c].byte;
-    c = table[c].word1;
-  }
-  out[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table[c].byte;
+  WalkChain(table_, code, length, out);
   return exact;
 }
 
@@ -195,7 +324,7 @@ bool LZW_base::GetNextCodeAldus(std::uint32_t& code) {
 
 std::int32_t LZW_base::DecompNextCode() {
   std::uint32_t code;
-  if (!(this->*code_reader_)(code)) return -1;
+  if (!(this->*code_reader_)(code)) return kNoCompleteCode;
   return DecodeCode(code);
 }
 
@@ -203,55 +332,20 @@ std::int32_t LZW_base::DecompNextCode() {
                                                                  const std::uint8_t* prev) {
   if (code == kEndCode) {
     string_length_ = 0;
-    return 1;
+    return kEndOfDataCode;
   }
   if (code == kClearCode) {
     ClearTable();
-    return 0;
+    return kCodeDone;
   }
-  // Once the table is full every further entry lands on its last slot,
-  // which 12-bit codes cannot name.
-  if (next_code_ > kTableEntries - 1) next_code_ = kTableEntries - 1;
-  const std::uint32_t entry_length = std::min(string_length_ + 1, std::uint32_t{kStringBytes});
-  // The new entry is the previous string plus this string's first byte:
-  // in the output, the bytes where the previous string began.
-  const bool entry_exact = string_exact_ && string_length_ + 1 <= kStringBytes;
-  const std::uint64_t entry_position = string_start_;
-
-  if (code < 256) {
-    dest[0] = static_cast<std::uint8_t>(code);
-    string_length_ = 1;
-    string_exact_ = true;
-  } else if (code < next_code_) {
-    string_exact_ = ExpandCode(code, dest);
-  } else {
-    // Equal to the next code: the string plus its own first byte (the KwKwK
-    // case). Beyond it: not in the table, taken as the next code, and the
-    // string is repeated. (first_byte_ is the previous string's first byte,
-    // or the last one before a clear.)
-    if (dest != prev) CopyString(dest, prev, string_length_);
-    if (code == next_code_) {
-      if (string_length_ < kStringBytes) dest[string_length_++] = first_byte_;
-      string_exact_ = entry_exact;
-    } else {
-      code = next_code_;
-      string_exact_ = false;
-    }
-  }
+  const DecoderState state{next_code_,    string_length_, string_exact_, string_start_, produced_,
+                           first_byte_,   previous_code_, first_code_,   width_};
+  const NewEntry entry = BeginCode(state);
+  code = BuildString(state, entry, code, dest, prev,
+                     [this](std::uint32_t c, std::uint8_t* to) { return ExpandCode(c, to); });
   Remember(dest);
-  string_start_ = produced_;
-  produced_ += string_length_;
-  if (string_length_ > 0) first_byte_ = dest[0];
-  if (first_code_) {
-    first_code_ = 0;
-    previous_code_ = code;
-    return 0;
-  }
-  table_[next_code_] = {entry_length, previous_code_, first_byte_, entry_exact, entry_position};
-  ++next_code_;
-  width_ = std::min(WidthAt(next_code_ + static_cast<std::uint32_t>(early_change_), width_), kWidestCode);
-  previous_code_ = code;
-  return 0;
+  FinishCode(state, table_, entry, code, dest, static_cast<std::uint32_t>(early_change_));
+  return kCodeDone;
 }
 
 void LZW_base::PutByteForCompressor(std::uint8_t byte) { code_bytes_[code_byte_count_++] = byte; }
@@ -308,33 +402,33 @@ std::int32_t LZW_base::CompressNextChar() {
     }
     WriteCode(kEndCode);
     WriteCode(0);  // pushes the last bits out as whole bytes
-    return 7;
+    return kInputEnded;
   }
   const std::uint8_t byte = *input;
   if (first_code_) {
     first_code_ = 0;
     prefix_ = byte;
-    return 0;
+    return kCodeDone;
   }
   last_lookup_ = IsInTable_enc(byte);
   if (last_lookup_ >= 0) {
     prefix_ = static_cast<std::uint32_t>(last_lookup_);
-    return 0;
+    return kCodeDone;
   }
   WriteCode(prefix_);
   InsertNode_enc(prefix_, byte);
   ++next_code_;
   prefix_ = byte;
   WidenAfterEntry(next_code_);
-  if (next_code_ == 4096) {
+  if (next_code_ == pdfcodecs::lzw::kCodeCount) {
     WriteCode(prefix_);
     WriteCode(kClearCode);
     InitTree_enc();
     next_code_ = kFirstFree;
-    width_ = 9;
+    width_ = kNarrowestCode;
     first_code_ = 1;
   }
-  return 0;
+  return kCodeDone;
 }
 
 // ---------------------------------------------------------------------------
@@ -430,13 +524,13 @@ bool LZWControl::DeliverCodeBytes() {
 }
 
 std::int32_t LZWControl::Decompress() {
-  if (!input_) return -2;
-  if (!output_) return -3;
-  if (!table_ || !string_) return -1;
+  if (!input_) return kNoInputBuffer;
+  if (!output_) return kNoOutputBuffer;
+  if (!table_ || !string_) return kUnreadableCode;
   if (detect_) {
     if (!Gather(2)) {
       state_ = kWaitingForInput;
-      return 1;
+      return kNeedsInput;
     }
     // A clear code written least significant bit first starts 0x00 0x01.
     const bool aldus = carry_[carry_position_] == 0x00 && carry_[carry_position_ + 1] == 0x01;
@@ -444,30 +538,30 @@ std::int32_t LZWControl::Decompress() {
     if (aldus) early_change_ = 0;
     detect_ = 0;
   }
-  if (state_ == kPartlyDelivered && !DeliverString()) return 2;
+  if (state_ == kPartlyDelivered && !DeliverString()) return kOutputFull;
   if (!Gather(static_cast<std::uint32_t>(NeedBytesForNextCode()))) {
     state_ = kWaitingForInput;
-    return 1;
+    return kNeedsInput;
   }
   state_ = kRunning;
   std::int32_t result = DecompNextCode();
-  while (result == 0) {
+  while (result == kCodeDone) {
     if (!DeliverString()) {
       state_ = kPartlyDelivered;
-      return 2;
+      return kOutputFull;
     }
     bool pending;
     result = DecodeDirect(pending);
-    if (result != 0 || pending) continue;
+    if (result != kCodeDone || pending) continue;
     const auto need = static_cast<std::uint32_t>(NeedBytesForNextCode());
     if (InputLeft() < need && !Gather(need)) {
       state_ = kWaitingForInput;
-      return 1;
+      return kNeedsInput;
     }
     result = DecompNextCode();
   }
-  if (result == 1) return output_used_ >= output_size_ ? 5 : 3;
-  return result;
+  if (result == kEndOfDataCode) return output_used_ >= output_size_ ? kEndOfDataOutputFull : kEndOfData;
+  return kUnreadableCode;
 }
 
 // The hot path: while no bytes are carried and two input bytes (enough for
@@ -486,7 +580,7 @@ template <bool kLsb>
 std::int32_t LZWControl::DecodeDirectLoop(bool& pending) {
   pending = false;
   const std::uint8_t* prev = string_;
-  if (carry_position_ != carry_count_) return 0;
+  if (carry_position_ != carry_count_) return kCodeDone;
 
   const std::uint8_t* const input = input_;
   const std::uint32_t input_size = input_size_;
@@ -510,7 +604,9 @@ std::int32_t LZWControl::DecodeDirectLoop(bool& pending) {
   std::uint8_t first_byte = first_byte_;
   std::uint32_t previous_code = previous_code_;
   std::int32_t first_code = first_code_;
-  std::int32_t result = 0;
+  const DecoderState state{next_code,  string_length, string_exact, string_start, produced,
+                           first_byte, previous_code, first_code,   width};
+  std::int32_t result = kCodeDone;
   // The strings of this call lie in the output from here on; they go to the
   // history in one piece when the call ends, and until then an exact entry
   // whose string lies among them is copied from the output.
@@ -543,34 +639,24 @@ std::int32_t LZWControl::DecodeDirectLoop(bool& pending) {
   while (input_size - input_used >= 2) {
     std::uint32_t code;
     if constexpr (kLsb) {
-      while (bit_count < width) {
-        bit_buffer |= static_cast<std::uint32_t>(input[input_used++]) << bit_count;
-        bit_count += 8;
-      }
-      code = bit_buffer & ((1u << width) - 1);
-      bit_buffer >>= width;
-      bit_count -= width;
+      while (bit_count < width) PushByteLsb(bit_buffer, bit_count, input[input_used++]);
+      code = PopCodeLsb(bit_buffer, bit_count, width);
     } else {
-      while (bit_count < width) {
-        bit_buffer = bit_buffer << 8 | input[input_used++];
-        bit_count += 8;
-      }
-      bit_count -= width;
-      code = bit_buffer >> bit_count;
-      bit_buffer &= (1u << bit_count) - 1;
+      while (bit_count < width) PushByteMsb(bit_buffer, bit_count, input[input_used++]);
+      code = PopCodeMsb(bit_buffer, bit_count, width);
     }
     std::uint8_t* const dest = output + output_used;
     if (code == kEndCode) {
       string_length = 0;
       prev = dest;
-      result = 1;
+      result = kEndOfDataCode;
       break;
     }
     if (code == kClearCode) {
       next_code = kFirstFree;
       string_length = 0;
       first_code = 1;
-      width = 9;
+      width = kNarrowestCode;
       prev = dest;
       continue;
     }
@@ -583,60 +669,26 @@ std::int32_t LZWControl::DecodeDirectLoop(bool& pending) {
       pending = true;
       return DecodeInto(code, string_, prev);
     }
-    // Once the table is full every further entry lands on its last slot.
-    if (next_code > kTableEntries - 1) next_code = kTableEntries - 1;
-    const std::uint32_t entry_length = std::min(string_length + 1, std::uint32_t{kStringBytes});
-    const bool entry_exact = string_exact && string_length + 1 <= kStringBytes;
-    const std::uint64_t entry_position = string_start;
-
-    if (code < 256) {
-      dest[0] = static_cast<std::uint8_t>(code);
-      string_length = 1;
-      string_exact = true;
-    } else if (code < next_code) {
-      const Entry& entry = table[code];
-      const std::uint32_t length = std::clamp<std::uint32_t>(entry.word0, 1, std::uint32_t{kStringBytes});
-      const bool exact = entry.exact && entry.word0 == length;
+    const NewEntry entry = BeginCode(state);
+    code = BuildString(state, entry, code, dest, prev, [&](std::uint32_t c, std::uint8_t* to) {
+      // The string is copied from this call's output or the history when
+      // it is there, else walked through the table.
+      const Entry& e = table[c];
+      const std::uint32_t length = std::clamp<std::uint32_t>(e.word0, 1, std::uint32_t{kStringBytes});
+      const bool exact = e.exact && e.word0 == length;
       string_length = length;
-      if (exact && entry.position >= run_produced) {
-        CopyString(dest, output + run_start + (entry.position - run_produced), length);
-      } else if (exact && history && entry.position >= history_base && entry.position + length <= run_produced) {
-        CopyString(dest, history + (entry.position - history_base), length);
+      if (exact && e.position >= run_produced) {
+        CopyString(to, output + run_start + (e.position - run_produced), length);
+      } else if (exact && history && e.position >= history_base && e.position + length <= run_produced) {
+        CopyString(to, history + (e.position - history_base), length);
       } else {
-        std::uint32_t pos = length - 1;
-        std::uint32_t c = code;
-        while (pos > 0 && c >= 256) {
-          dest[pos--] = table[c].byte;
-          c = table[c].word1;
-        }
-        dest[pos] = c < 256 ? static_cast<std::uint8_t>(c) : table[c].byte;
+        WalkChain(table, c, length, to);
       }
-      string_exact = exact;
-    } else {
-      // The KwKwK case, or a code beyond the table taken as the next one.
-      if (dest != prev) CopyString(dest, prev, string_length);
-      if (code == next_code) {
-        if (string_length < kStringBytes) dest[string_length++] = first_byte;
-        string_exact = entry_exact;
-      } else {
-        code = next_code;
-        string_exact = false;
-      }
-    }
-    string_start = produced;
-    produced += string_length;
-    if (string_length > 0) first_byte = dest[0];
+      return exact;
+    });
+    FinishCode(state, table, entry, code, dest, early);
     output_used += string_length;
     prev = dest;
-    if (first_code) {
-      first_code = 0;
-      previous_code = code;
-      continue;
-    }
-    table[next_code] = {entry_length, previous_code, first_byte, entry_exact, entry_position};
-    ++next_code;
-    width = std::min(WidthAt(next_code + early, width), kWidestCode);
-    previous_code = code;
   }
   flush();
   store();
@@ -645,15 +697,15 @@ std::int32_t LZWControl::DecodeDirectLoop(bool& pending) {
 }
 
 std::int32_t LZWControl::Compress() {
-  if (!input_) return -2;
-  if (!output_) return -3;
-  if (state_ == kEndWritten) return DeliverCodeBytes() ? 6 : 8;
-  if (!DeliverCodeBytes()) return 2;
-  if (InputLeft() == 0 && !finish_) return 1;
+  if (!input_) return kNoInputBuffer;
+  if (!output_) return kNoOutputBuffer;
+  if (state_ == kEndWritten) return DeliverCodeBytes() ? kFinished : kFinishingOutputFull;
+  if (!DeliverCodeBytes()) return kOutputFull;
+  if (InputLeft() == 0 && !finish_) return kNeedsInput;
   for (;;) {
-    if (CompressNextChar() == 7) state_ = kEndWritten;
-    if (!DeliverCodeBytes()) return finish_ ? 8 : 2;
-    if (InputLeft() == 0 && !finish_) return 1;
-    if (finish_) return 6;
+    if (CompressNextChar() == kInputEnded) state_ = kEndWritten;
+    if (!DeliverCodeBytes()) return finish_ ? kFinishingOutputFull : kOutputFull;
+    if (InputLeft() == 0 && !finish_) return kNeedsInput;
+    if (finish_) return kFinished;
   }
 }

@@ -53,14 +53,14 @@ class LzwPumpCodec : public frame::PumpCodec {
     // written the data is done, and bytes after the code are not decoded.
     if (ended_) return CodecAnswer::kFinished;
     switch (engine_->Decompress()) {
-      case 1:  // data without an end-of-data code ends with the count
+      case LZWControl::kNeedsInput:  // data without an end-of-data code ends with the count
         return input_ended_ ? CodecAnswer::kFinished : CodecAnswer::kNeedInput;
-      case 2:
+      case LZWControl::kOutputFull:
         return CodecAnswer::kOutputFull;
-      case 5:
+      case LZWControl::kEndOfDataOutputFull:
         ended_ = true;
         return CodecAnswer::kOutputFull;
-      case 3:
+      case LZWControl::kEndOfData:
         return CodecAnswer::kFinished;
       default:
         return CodecAnswer::kCorrupt;
@@ -68,12 +68,12 @@ class LzwPumpCodec : public frame::PumpCodec {
   }
   CodecAnswer RunEncoder() {
     switch (engine_->Compress()) {
-      case 1:
+      case LZWControl::kNeedsInput:
         return CodecAnswer::kNeedInput;
-      case 2:
-      case 8:
+      case LZWControl::kOutputFull:
+      case LZWControl::kFinishingOutputFull:
         return CodecAnswer::kOutputFull;
-      case 6:
+      case LZWControl::kFinished:
         return CodecAnswer::kFinished;
       default:
         return CodecAnswer::kCorrupt;

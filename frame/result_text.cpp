@@ -26,9 +26,9 @@ const char* DescribeResult(QKRESULT code) {
     case rc::kRuntimeOutOfMemory: return "out of memory";
     case rc::kEndOfData: return "the data ends too early";
     case rc::kDone: return "done";
-    case qk_runtime::kInvalidArgument: return "invalid stream argument";
-    case qk_runtime::kNotSupported: return "operation not supported by the stream";
-    case qk_runtime::kIoError: return "input/output error";
+    case pdfcodecs::platform::rc::kInvalidArgument: return "invalid stream argument";
+    case pdfcodecs::platform::rc::kNotSupported: return "operation not supported by the stream";
+    case pdfcodecs::platform::rc::kIoError: return "input/output error";
     default: return "unknown result code";
   }
 }

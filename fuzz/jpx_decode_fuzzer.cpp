@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pdfcodecs/jpeg/jpx.h"
+#include "pdfcodecs/jpeg2000/jpx.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
 

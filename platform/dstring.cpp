@@ -23,7 +23,7 @@ void DString::Clear() {
 QKRESULT DString::Assign(const char* text, long n) {
   std::size_t length = n < 0 ? static_cast<std::size_t>(QKStrLenA(text)) : static_cast<std::size_t>(n);
   auto* copy = static_cast<char*>(MKallocI(length + 1, 0xFF));
-  if (!copy) return qk_runtime::kOutOfMemory;
+  if (!copy) return pdfcodecs::platform::rc::kOutOfMemory;
   if (length) std::memcpy(copy, text, length);
   copy[length] = '\0';
   MKfree(data_);
@@ -35,9 +35,9 @@ QKRESULT DString::Assign(const char* text, long n) {
 QKRESULT DString::Append(const char* text, long n) {
   std::size_t extra = n < 0 ? static_cast<std::size_t>(QKStrLenA(text)) : static_cast<std::size_t>(n);
   if (extra == 0) return 0;
-  const qk_platform::SourceWithin source(text, data_, length_ + 1);  // may be our own text
+  const pdfcodecs::platform::SourceWithin source(text, data_, length_ + 1);  // may be our own text
   auto* grown = static_cast<char*>(MKreallocI(data_, length_ + extra + 1, 0));
-  if (!grown) return qk_runtime::kOutOfMemory;
+  if (!grown) return pdfcodecs::platform::rc::kOutOfMemory;
   std::memmove(grown + length_, source.After(grown), extra);
   length_ += extra;
   grown[length_] = '\0';

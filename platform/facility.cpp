@@ -34,7 +34,7 @@ bool CopyOut(const std::string& text, char* buffer, std::size_t capacity) {
 
 QKRESULT RegisterFacilityErrorInfo(std::uint32_t facility, const FacilityErrorInfo* descriptions,
                                    std::uint32_t count, const char* name) {
-  if (facility > 0xFF || (count > 0 && !descriptions)) return qk_runtime::kInvalidArgument;
+  if (facility > 0xFF || (count > 0 && !descriptions)) return pdfcodecs::platform::rc::kInvalidArgument;
   Facility entry;
   entry.name = name ? name : "";
   for (std::uint32_t i = 0; i < count; ++i)

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::int64_t kIoFailure = QKIOFailure(qk_runtime::kIoError);
-constexpr std::int64_t kUnsupported = QKIOFailure(qk_runtime::kNotSupported);
-constexpr std::int64_t kBadArgument = QKIOFailure(qk_runtime::kInvalidArgument);
+constexpr std::int64_t kIoFailure = QKIOFailure(pdfcodecs::platform::rc::kIoError);
+constexpr std::int64_t kUnsupported = QKIOFailure(pdfcodecs::platform::rc::kNotSupported);
+constexpr std::int64_t kBadArgument = QKIOFailure(pdfcodecs::platform::rc::kInvalidArgument);
 }  // namespace
 
 QKFileStream::~QKFileStream() { Close(); }
@@ -32,7 +32,7 @@ QKRESULT QKFileStream::Open(const char* path, Mode mode) {
     case Mode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
   }
   int fd = ::open(path, flags, 0666);
-  if (fd < 0) return qk_runtime::kIoError;
+  if (fd < 0) return pdfcodecs::platform::rc::kIoError;
   return Attach(fd, true);
 }
 
@@ -41,12 +41,12 @@ QKRESULT QKFileStream::Attach(int fd, bool owns) {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     if (owns && fd >= 0) ::close(fd);
-    return qk_runtime::kInvalidArgument;
+    return pdfcodecs::platform::rc::kInvalidArgument;
   }
   if (!buffer_) buffer_.reset(new (std::nothrow) std::uint8_t[kBufferSize]);
   if (!buffer_) {
     if (owns) ::close(fd);
-    return qk_runtime::kOutOfMemory;
+    return pdfcodecs::platform::rc::kOutOfMemory;
   }
   fd_ = fd;
   owns_ = owns;
@@ -114,7 +114,7 @@ std::int64_t QKFileStream::Read(void* buffer, std::uint32_t count) {
   std::int64_t size = FileSize();
   if (size < 0) return size;
   std::int64_t available = pos_ < size ? size - pos_ : 0;
-  if (count > available) return QKIOFailure(qk_runtime::kEndOfData, static_cast<std::uint32_t>(available));
+  if (count > available) return QKIOFailure(pdfcodecs::platform::rc::kEndOfData, static_cast<std::uint32_t>(available));
 
   // Large reads go straight to the caller; small ones refill the cache first.
   std::uint8_t* target = out;
@@ -132,7 +132,7 @@ std::int64_t QKFileStream::Read(void* buffer, std::uint32_t count) {
     if (n == 0) break;  // the file shrank under us
     done += static_cast<std::uint32_t>(n);
   }
-  if (done < count) return QKIOFailure(qk_runtime::kEndOfData, done);
+  if (done < count) return QKIOFailure(pdfcodecs::platform::rc::kEndOfData, done);
   if (target != out) {
     buffer_start_ = pos_;
     cached_ = done;

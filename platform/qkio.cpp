@@ -1,7 +1,7 @@
 #include "pdfcodecs/platform/qkio.h"
 
 namespace {
-constexpr std::int64_t kUnsupported = QKIOFailure(qk_runtime::kNotSupported);
+constexpr std::int64_t kUnsupported = QKIOFailure(pdfcodecs::platform::rc::kNotSupported);
 }
 
 QKIO::~QKIO() = default;

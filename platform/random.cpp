@@ -8,7 +8,7 @@ QKRESULT QKRandomBytes(void* buffer, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::getrandom(out, size, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return qk_runtime::kIoError;
+    if (n <= 0) return pdfcodecs::platform::rc::kIoError;
     out += n;
     size -= static_cast<std::size_t>(n);
   }

@@ -7,8 +7,8 @@
 #include "source_within.h"
 
 namespace {
-constexpr std::int64_t kNoMemory = QKIOFailure(qk_runtime::kOutOfMemory);
-constexpr std::int64_t kBadArgument = QKIOFailure(qk_runtime::kInvalidArgument);
+constexpr std::int64_t kNoMemory = QKIOFailure(pdfcodecs::platform::rc::kOutOfMemory);
+constexpr std::int64_t kBadArgument = QKIOFailure(pdfcodecs::platform::rc::kInvalidArgument);
 // Keeps every position representable as a non-negative 64-bit value and
 // every size a valid allocation request.
 constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max() / 2;
@@ -44,7 +44,7 @@ std::int64_t DSizedMemoryBlock::Seek(std::int32_t mode, std::int64_t position) {
 
 std::int64_t DSizedMemoryBlock::Read(void* buffer, std::uint32_t count) {
   std::size_t available = pos_ < size_ ? size_ - pos_ : 0;
-  if (count > available) return QKIOFailure(qk_runtime::kEndOfData, static_cast<std::uint32_t>(available));
+  if (count > available) return QKIOFailure(pdfcodecs::platform::rc::kEndOfData, static_cast<std::uint32_t>(available));
   if (count) std::memcpy(buffer, data_ + pos_, count);
   pos_ += count;
   return count;
@@ -53,7 +53,7 @@ std::int64_t DSizedMemoryBlock::Read(void* buffer, std::uint32_t count) {
 std::int64_t DSizedMemoryBlock::Write(const void* buffer, std::uint32_t count) {
   if (count == 0) return 0;
   std::size_t end = pos_ + count;
-  const qk_platform::SourceWithin source(buffer, data_, capacity_);  // may be our own bytes
+  const pdfcodecs::platform::SourceWithin source(buffer, data_, capacity_);  // may be our own bytes
   if (!Reserve(end)) return kNoMemory;
   const std::uint8_t* from = source.After(data_);
   if (pos_ > size_) std::memset(data_ + size_, 0, pos_ - size_);
@@ -66,7 +66,7 @@ std::int64_t DSizedMemoryBlock::Write(const void* buffer, std::uint32_t count) {
 std::uint8_t* DSizedMemoryBlock::GetDataAt(std::int32_t, std::int64_t offset, std::uint32_t count,
                                            std::int64_t* result) {
   if (offset < 0 || static_cast<std::uint64_t>(offset) > size_ || count > size_ - static_cast<std::size_t>(offset)) {
-    if (result) *result = QKIOFailure(qk_runtime::kEndOfData);
+    if (result) *result = QKIOFailure(pdfcodecs::platform::rc::kEndOfData);
     return nullptr;
   }
   if (result) *result = count;

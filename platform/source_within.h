@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qk_platform {
+namespace pdfcodecs::platform {
 
 // Remembers where p lies in [base, base + size), if it does.
 class SourceWithin {
@@ -29,4 +29,4 @@ class SourceWithin {
   std::size_t offset_;
 };
 
-}  // namespace qk_platform
+}  // namespace pdfcodecs::platform

@@ -11,7 +11,7 @@
 
 namespace {
 
-using security::aes::kTables;
+using pdfcodecs::security::aes::kTables;
 
 constexpr const auto& Fw = kTables.forward;
 constexpr const auto& Inv = kTables.inverse;
@@ -54,7 +54,7 @@ template <int n, bool inverse>
                                           unsigned char* out) {
   std::uint32_t s[n][4], t[n][4];
   for (int b = 0; b < n; ++b)
-    for (int c = 0; c < 4; ++c) s[b][c] = security::LoadBigEndian32(in + 16 * b + 4 * c) ^ rk[c];
+    for (int c = 0; c < 4; ++c) s[b][c] = pdfcodecs::security::LoadBigEndian32(in + 16 * b + 4 * c) ^ rk[c];
   for (int round = 1; round < rounds; round += 2) {
     Round<n, inverse>(rk + 4 * round, t, s);
     if (round + 1 == rounds) {
@@ -72,7 +72,7 @@ template <int n, bool inverse>
       const std::uint32_t word =
           (std::uint32_t{S[s[b][c] >> 24]} << 24) | (std::uint32_t{S[(s[b][(c + d) & 3] >> 16) & 255]} << 16) |
           (std::uint32_t{S[(s[b][(c + 2 * d) & 3] >> 8) & 255]} << 8) | S[s[b][(c + 3 * d) & 3] & 255];
-      security::StoreBigEndian32(out + 16 * b + 4 * c, word ^ rk[c]);
+      pdfcodecs::security::StoreBigEndian32(out + 16 * b + 4 * c, word ^ rk[c]);
     }
 }
 
@@ -85,7 +85,7 @@ const unsigned char* HardwareKeys(const std::uint32_t* schedule) {
 
 AAE::AAE() : rounds_(0), hardware_(0) {}
 
-AAE::~AAE() { security::Wipe(this, sizeof *this); }
+AAE::~AAE() { pdfcodecs::security::Wipe(this, sizeof *this); }
 
 std::int32_t AAE::SetKey(const void* key, unsigned int keyBits) {
   int rounds;
@@ -102,11 +102,11 @@ std::int32_t AAE::SetKey(const void* key, unsigned int keyBits) {
   const int words = 4 * (rounds + 1);
   const unsigned char* bytes = static_cast<const unsigned char*>(key);
   std::uint32_t* w = encryption_;
-  for (int k = 0; k < nk; ++k) w[k] = security::LoadBigEndian32(bytes + 4 * k);
+  for (int k = 0; k < nk; ++k) w[k] = pdfcodecs::security::LoadBigEndian32(bytes + 4 * k);
   for (int k = nk; k < words; ++k) {
     std::uint32_t temp = w[k - 1];
     if (k % nk == 0)
-      temp = SubWord(security::Rotl32(temp, 8)) ^ kTables.round_constants[k / nk - 1];
+      temp = SubWord(pdfcodecs::security::Rotl32(temp, 8)) ^ kTables.round_constants[k / nk - 1];
     else if (nk > 6 && k % nk == 4)
       temp = SubWord(temp);
     w[k] = w[k - nk] ^ temp;
@@ -122,12 +122,12 @@ std::int32_t AAE::SetKey(const void* key, unsigned int keyBits) {
   }
 
   // The hardware path takes the same schedules, as bytes.
-  hardware_ = security::UseAesNi() ? 1 : 0;
+  hardware_ = pdfcodecs::security::UseAesNi() ? 1 : 0;
   if (hardware_) {
     for (std::uint32_t* schedule : {encryption_, decryption_})
       for (int k = 0; k < words; ++k) {
         unsigned char word[4];
-        security::StoreBigEndian32(word, schedule[k]);
+        pdfcodecs::security::StoreBigEndian32(word, schedule[k]);
         std::memcpy(&schedule[k], word, 4);
       }
   }
@@ -152,21 +152,21 @@ void AAE::EncryptBlock(const unsigned char* in, unsigned char* out) const { Encr
 void AAE::DecryptBlock(const unsigned char* in, unsigned char* out) const { Decrypt(in, out, 1); }
 
 void AAE::Encrypt(const unsigned char* in, unsigned char* out, unsigned int blocks) const {
-  if (hardware_) return security::aesni::Encrypt(HardwareKeys(encryption_), rounds_, in, out, blocks);
+  if (hardware_) return pdfcodecs::security::aesni::Encrypt(HardwareKeys(encryption_), rounds_, in, out, blocks);
   unsigned int b = 0;
   for (; b + 2 <= blocks; b += 2) Cipher<2, false>(encryption_, rounds_, in + 16 * b, out + 16 * b);
   if (b < blocks) Cipher<1, false>(encryption_, rounds_, in + 16 * b, out + 16 * b);
 }
 
 void AAE::Decrypt(const unsigned char* in, unsigned char* out, unsigned int blocks) const {
-  if (hardware_) return security::aesni::Decrypt(HardwareKeys(decryption_), rounds_, in, out, blocks);
+  if (hardware_) return pdfcodecs::security::aesni::Decrypt(HardwareKeys(decryption_), rounds_, in, out, blocks);
   unsigned int b = 0;
   for (; b + 2 <= blocks; b += 2) Cipher<2, true>(decryption_, rounds_, in + 16 * b, out + 16 * b);
   if (b < blocks) Cipher<1, true>(decryption_, rounds_, in + 16 * b, out + 16 * b);
 }
 
 void AAE::CBC_Encrypt(const unsigned char* in, unsigned char* out, unsigned int blocks) {
-  if (hardware_) return security::aesni::CbcEncrypt(HardwareKeys(encryption_), rounds_, vector_, in, out, blocks);
+  if (hardware_) return pdfcodecs::security::aesni::CbcEncrypt(HardwareKeys(encryption_), rounds_, vector_, in, out, blocks);
   for (unsigned int b = 0; b < blocks; ++b) {
     unsigned char mixed[16];
     XorBlock(mixed, in + 16 * b, vector_);
@@ -176,7 +176,7 @@ void AAE::CBC_Encrypt(const unsigned char* in, unsigned char* out, unsigned int 
 }
 
 void AAE::CBC_Decrypt(const unsigned char* in, unsigned char* out, unsigned int blocks) {
-  if (hardware_) return security::aesni::CbcDecrypt(HardwareKeys(decryption_), rounds_, vector_, in, out, blocks);
+  if (hardware_) return pdfcodecs::security::aesni::CbcDecrypt(HardwareKeys(decryption_), rounds_, vector_, in, out, blocks);
   // Blocks decrypt independently, two at a time; the cipher blocks are kept
   // before out (which may be in) is overwritten.
   unsigned char cipher[32], plain[32];

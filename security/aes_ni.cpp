@@ -14,7 +14,7 @@
 #pragma GCC target("aes,sse4.1")
 #endif
 
-namespace security::aesni {
+namespace pdfcodecs::security::aesni {
 namespace {
 
 // Blocks decrypted (or encrypted in ECB) at once: AESDEC has a latency of
@@ -124,7 +124,7 @@ void CbcDecrypt(const unsigned char* keys, int rounds, unsigned char* vector, co
   ByRounds(rounds, [&](auto r) { CbcDecryptRounds<r.value>(keys, vector, in, out, blocks); });
 }
 
-}  // namespace security::aesni
+}  // namespace pdfcodecs::security::aesni
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -137,7 +137,7 @@ void CbcDecrypt(const unsigned char* keys, int rounds, unsigned char* vector, co
 #include <cstdlib>
 
 // No AES-NI on this architecture: the dispatch never chooses these.
-namespace security::aesni {
+namespace pdfcodecs::security::aesni {
 void Encrypt(const unsigned char*, int, const unsigned char*, unsigned char*, std::size_t) { std::abort(); }
 void Decrypt(const unsigned char*, int, const unsigned char*, unsigned char*, std::size_t) { std::abort(); }
 void CbcEncrypt(const unsigned char*, int, unsigned char*, const unsigned char*, unsigned char*, std::size_t) {
@@ -146,6 +146,6 @@ void CbcEncrypt(const unsigned char*, int, unsigned char*, const unsigned char*,
 void CbcDecrypt(const unsigned char*, int, unsigned char*, const unsigned char*, unsigned char*, std::size_t) {
   std::abort();
 }
-}  // namespace security::aesni
+}  // namespace pdfcodecs::security::aesni
 
 #endif

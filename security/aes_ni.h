@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace security::aesni {
+namespace pdfcodecs::security::aesni {
 
 void Encrypt(const unsigned char* keys, int rounds, const unsigned char* in, unsigned char* out, std::size_t blocks);
 void Decrypt(const unsigned char* keys, int rounds, const unsigned char* in, unsigned char* out, std::size_t blocks);
@@ -17,4 +17,4 @@ void CbcEncrypt(const unsigned char* keys, int rounds, unsigned char* vector, co
 void CbcDecrypt(const unsigned char* keys, int rounds, unsigned char* vector, const unsigned char* in,
                 unsigned char* out, std::size_t blocks);
 
-}  // namespace security::aesni
+}  // namespace pdfcodecs::security::aesni

@@ -2,7 +2,7 @@
 
 #include "security/byte_order.h"
 
-namespace security::aes {
+namespace pdfcodecs::security::aes {
 namespace {
 
 // Multiplication by x in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1 (FIPS-197 4.2.1).
@@ -61,4 +61,4 @@ constexpr Tables Build() {
 
 constinit const Tables kTables = Build();
 
-}  // namespace security::aes
+}  // namespace pdfcodecs::security::aes

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace security::aes {
+namespace pdfcodecs::security::aes {
 
 struct Tables {
   std::uint8_t sbox[256];          // SubBytes, FIPS-197 figure 7
@@ -20,4 +20,4 @@ struct Tables {
 
 extern const Tables kTables;
 
-}  // namespace security::aes
+}  // namespace pdfcodecs::security::aes

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace security {
+namespace pdfcodecs::security {
 
 // used: bytes already pending in buffer (below N). compress(blocks, count)
 // takes count whole blocks of N bytes.
@@ -27,4 +27,4 @@ void FeedBlocks(unsigned char (&buffer)[N], std::size_t used, const unsigned cha
   std::memcpy(buffer + used, data + i, len - i);
 }
 
-}  // namespace security
+}  // namespace pdfcodecs::security

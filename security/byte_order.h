@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace security {
+namespace pdfcodecs::security {
 
 inline std::uint32_t LoadBigEndian32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -41,4 +41,4 @@ inline void StoreLittleEndian64(unsigned char* p, std::uint64_t v) {
 constexpr std::uint32_t Rotl32(std::uint32_t x, int n) { return (x << n) | (x >> ((32 - n) & 31)); }
 constexpr std::uint32_t Rotr32(std::uint32_t x, int n) { return (x >> n) | (x << ((32 - n) & 31)); }
 
-}  // namespace security
+}  // namespace pdfcodecs::security

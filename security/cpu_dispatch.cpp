@@ -7,7 +7,7 @@
 #define PDFCODECS_X86_CRYPTO 1
 #endif
 
-namespace security {
+namespace pdfcodecs::security {
 namespace {
 
 struct Features {
@@ -42,4 +42,4 @@ bool UseAesNi() { return Cpu().aes && !force_portable.load(std::memory_order_rel
 bool UseShaNi() { return Cpu().sha && !force_portable.load(std::memory_order_relaxed); }
 void ForcePortableCrypto(bool force) { force_portable.store(force, std::memory_order_relaxed); }
 
-}  // namespace security
+}  // namespace pdfcodecs::security

@@ -3,7 +3,7 @@
 // asked once; the answer holds for the process.
 #pragma once
 
-namespace security {
+namespace pdfcodecs::security {
 
 // AES-NI (with SSE4.1) and the SHA extensions (with SSE4.1), when this CPU
 // has them and the build keeps the hardware paths.
@@ -19,4 +19,4 @@ bool UseShaNi();
 // can run every vector through both paths. The library never calls it.
 void ForcePortableCrypto(bool force);
 
-}  // namespace security
+}  // namespace pdfcodecs::security

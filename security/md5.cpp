@@ -15,7 +15,7 @@ constexpr unsigned char kPadding[64] = {0x80};
 
 AAD::AAD() { Init(); }
 
-AAD::~AAD() { security::Wipe(this, sizeof *this); }
+AAD::~AAD() { pdfcodecs::security::Wipe(this, sizeof *this); }
 
 void AAD::Init() {
   bit_count_ = 0;
@@ -28,7 +28,7 @@ void AAD::Init() {
 void AAD::Update(const void* data, unsigned int len) {
   const std::size_t used = static_cast<std::size_t>((bit_count_ >> 3) & 63);
   bit_count_ += std::uint64_t{len} << 3;
-  security::FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
+  pdfcodecs::security::FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
                        [this](const unsigned char* blocks, std::size_t count) {
                          for (std::size_t k = 0; k < count; ++k) Transform(blocks + 64 * k);
                        });
@@ -51,14 +51,14 @@ const unsigned char* AAD::Get() {
 
 void AAD::Finalize() {
   unsigned char length[8];
-  security::StoreLittleEndian64(length, bit_count_);
+  pdfcodecs::security::StoreLittleEndian64(length, bit_count_);
   const unsigned int used = static_cast<unsigned int>((bit_count_ >> 3) & 63);
   Update(kPadding, used < 56 ? 56 - used : 120 - used);
   Update(length, 8);
-  for (int k = 0; k < 4; ++k) security::StoreLittleEndian32(digest_ + 4 * k, state_[k]);
+  for (int k = 0; k < 4; ++k) pdfcodecs::security::StoreLittleEndian32(digest_ + 4 * k, state_[k]);
 }
 
-std::uint32_t AAD::RotateLeft(std::uint32_t x, int n) { return security::Rotl32(x, n); }
+std::uint32_t AAD::RotateLeft(std::uint32_t x, int n) { return pdfcodecs::security::Rotl32(x, n); }
 
 // The four auxiliary functions of RFC 1321, 3.4.
 inline void AAD::_FF_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
@@ -81,7 +81,7 @@ inline void AAD::_II_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::u
 // The 64 steps of RFC 1321, 3.4, with the constants T[1..64] of its table.
 void AAD::Transform(const unsigned char* block) {
   std::uint32_t x[16];
-  for (int k = 0; k < 16; ++k) x[k] = security::LoadLittleEndian32(block + 4 * k);
+  for (int k = 0; k < 16; ++k) x[k] = pdfcodecs::security::LoadLittleEndian32(block + 4 * k);
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
 
   _FF_(a, b, c, d, x[0], 7, 0xd76aa478);

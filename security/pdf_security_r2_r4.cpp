@@ -11,8 +11,8 @@
 
 namespace {
 
-using security::kPasswordPadding;
-using security::Wipe;
+using pdfcodecs::security::kPasswordPadding;
+using pdfcodecs::security::Wipe;
 
 constexpr unsigned int kPadded = 32;
 constexpr unsigned int kMaxKey = 16;  // keys are cut from one MD5 digest
@@ -67,7 +67,7 @@ void PDF_GenerateFileKey(const char* password, unsigned int passwordLen, const u
   unsigned char padded[kPadded];
   __PDF_Pad(password, passwordLen, padded);
   unsigned char p_bytes[4];
-  security::StoreLittleEndian32(p_bytes, P);
+  pdfcodecs::security::StoreLittleEndian32(p_bytes, P);
 
   AAD md5;
   md5.Update(padded, kPadded);
@@ -162,7 +162,7 @@ std::uint32_t CheckOwner(const char* password, unsigned int passwordLen, const u
 void ObjectKey(const unsigned char* fileKey, unsigned int keyLen, std::uint32_t objNum, std::uint32_t genNum,
                bool aes, unsigned char* objKey, unsigned int* objKeyLen) {
   unsigned char numbers[5];
-  security::StoreLittleEndian32(numbers, objNum);  // the low 3 bytes are used
+  pdfcodecs::security::StoreLittleEndian32(numbers, objNum);  // the low 3 bytes are used
   numbers[3] = static_cast<unsigned char>(genNum);
   numbers[4] = static_cast<unsigned char>(genNum >> 8);
   const unsigned int key_bytes = KeyBytes(keyLen);  // a file key never has more

@@ -15,8 +15,8 @@
 
 namespace {
 
-using security::SHA256;
-using security::Wipe;
+using pdfcodecs::security::SHA256;
+using pdfcodecs::security::Wipe;
 
 constexpr std::uint32_t kMaxPassword = 127;
 constexpr unsigned int kHash = 32;     // validation hash in O and U
@@ -111,7 +111,7 @@ std::uint32_t CheckV5(PasswordHashFunction hash, PDF_CheckPasswordV5& params, co
   unsigned char perms[16];
   aes.SetKey(params.fileKey, 256);
   aes.Decrypt(params.Perms, perms, 1);
-  const bool matches = security::LoadLittleEndian32(perms) == params.P &&
+  const bool matches = pdfcodecs::security::LoadLittleEndian32(perms) == params.P &&
                        perms[8] == (params.encryptMetadata ? 'T' : 'F') && std::memcmp(perms + 9, "adb", 3) == 0;
   Wipe(perms, sizeof perms);
   return matches ? 1 : 0;
@@ -182,7 +182,7 @@ std::uint32_t CheckPassword(PDF_CheckPasswordV5& params, PasswordHashFunction ha
 void PDF_GenerateEncryptParams_V5(PDF_GenerateEncryptParamsV5& params) { GenerateEncryptParams(params, PasswordHash); }
 
 void PDF_GenerateEncryptParams_V6(PDF_GenerateEncryptParamsV5& params) {
-  GenerateEncryptParams(params, security::Revision6Hash);
+  GenerateEncryptParams(params, pdfcodecs::security::Revision6Hash);
 }
 
 void PDF_UpdatePerms_V5(PDF_GenerateEncryptParamsV5& params) {
@@ -191,7 +191,7 @@ void PDF_UpdatePerms_V5(PDF_GenerateEncryptParamsV5& params) {
   FeedRandom(md5);
 
   unsigned char plain[16];
-  security::StoreLittleEndian32(plain, params.P);
+  pdfcodecs::security::StoreLittleEndian32(plain, params.P);
   std::memset(plain + 4, 0xFF, 4);
   plain[8] = params.encryptMetadata ? 'T' : 'F';
   std::memcpy(plain + 9, "adb", 3);
@@ -206,5 +206,5 @@ void PDF_UpdatePerms_V5(PDF_GenerateEncryptParamsV5& params) {
 std::uint32_t PDF_CheckPassword_V5(PDF_CheckPasswordV5& params) { return CheckPassword(params, PasswordHash); }
 
 std::uint32_t PDF_CheckPassword_V6(PDF_CheckPasswordV5& params) {
-  return CheckPassword(params, security::Revision6Hash);
+  return CheckPassword(params, pdfcodecs::security::Revision6Hash);
 }

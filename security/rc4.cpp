@@ -4,7 +4,7 @@
 
 #include "security/wipe.h"
 
-AAC::~AAC() { security::Wipe(this, sizeof *this); }
+AAC::~AAC() { pdfcodecs::security::Wipe(this, sizeof *this); }
 
 void AAC::Init(const void* key, unsigned int len) {
   for (int k = 0; k < 256; ++k) permutation_[k] = static_cast<unsigned char>(k);

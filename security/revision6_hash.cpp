@@ -8,7 +8,7 @@
 #include "security/sha512.h"
 #include "security/wipe.h"
 
-namespace security {
+namespace pdfcodecs::security {
 namespace {
 
 constexpr std::uint32_t kMaxPassword = 127;
@@ -76,4 +76,4 @@ void Revision6Hash(const char* password, std::uint32_t len, const unsigned char*
   Wipe(data, sizeof data);
 }
 
-}  // namespace security
+}  // namespace pdfcodecs::security

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-namespace security {
+namespace pdfcodecs::security {
 
 // password: len bytes (null = empty; the caller cuts it to 127). salt: 8
 // bytes. u: the 48 bytes of U for the owner's hashes, null for the user's.
 void Revision6Hash(const char* password, std::uint32_t len, const unsigned char* salt, const unsigned char* u,
                    unsigned char (&out)[32]);
 
-}  // namespace security
+}  // namespace pdfcodecs::security

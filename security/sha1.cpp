@@ -14,7 +14,7 @@ constexpr unsigned char kPadding[64] = {0x80};
 
 SHA1::SHA1() { Init(); }
 
-SHA1::~SHA1() { security::Wipe(this, sizeof *this); }
+SHA1::~SHA1() { pdfcodecs::security::Wipe(this, sizeof *this); }
 
 void SHA1::Init() {
   // FIPS 180-4, 5.3.1.
@@ -33,33 +33,33 @@ void SHA1::Update(const void* data, std::uint32_t len) {
   bit_count_high_ += len >> 29;
   bit_count_low_ += bits_low;
   if (bit_count_low_ < bits_low) ++bit_count_high_;
-  security::FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
+  pdfcodecs::security::FeedBlocks(buffer_, used, static_cast<const unsigned char*>(data), len,
                        [this](const unsigned char* blocks, std::size_t count) {
-                         if (security::UseShaNi()) return security::shani::Sha1Compress(state_, blocks, count);
+                         if (pdfcodecs::security::UseShaNi()) return pdfcodecs::security::shani::Sha1Compress(state_, blocks, count);
                          for (std::size_t k = 0; k < count; ++k) Transform(blocks + 64 * k);
                        });
 }
 
 void SHA1::Finish(unsigned char* const digest) {
   unsigned char length[8];
-  security::StoreBigEndian32(length, bit_count_high_);
-  security::StoreBigEndian32(length + 4, bit_count_low_);
+  pdfcodecs::security::StoreBigEndian32(length, bit_count_high_);
+  pdfcodecs::security::StoreBigEndian32(length + 4, bit_count_low_);
   const std::uint32_t used = (bit_count_low_ >> 3) & 63;
   Update(kPadding, used < 56 ? 56 - used : 120 - used);
   Update(length, 8);
-  for (int k = 0; k < 5; ++k) security::StoreBigEndian32(digest + 4 * k, state_[k]);
-  security::Wipe(this, sizeof *this);
+  for (int k = 0; k < 5; ++k) pdfcodecs::security::StoreBigEndian32(digest + 4 * k, state_[k]);
+  pdfcodecs::security::Wipe(this, sizeof *this);
 }
 
 // FIPS 180-4, 6.1.2, with the 80-word schedule kept as a rolling window of 16.
 void SHA1::Transform(const unsigned char* block) {
   std::uint32_t w[16];
-  for (int t = 0; t < 16; ++t) w[t] = security::LoadBigEndian32(block + 4 * t);
+  for (int t = 0; t < 16; ++t) w[t] = pdfcodecs::security::LoadBigEndian32(block + 4 * t);
   std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
   for (int t = 0; t < 80; ++t) {
     if (t >= 16) {
       std::uint32_t x = w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15];
-      w[t & 15] = security::Rotl32(x, 1);
+      w[t & 15] = pdfcodecs::security::Rotl32(x, 1);
     }
     std::uint32_t f, k;
     if (t < 20) {
@@ -75,10 +75,10 @@ void SHA1::Transform(const unsigned char* block) {
       f = b ^ c ^ d;
       k = 0xca62c1d6;
     }
-    const std::uint32_t temp = security::Rotl32(a, 5) + f + e + k + w[t & 15];
+    const std::uint32_t temp = pdfcodecs::security::Rotl32(a, 5) + f + e + k + w[t & 15];
     e = d;
     d = c;
-    c = security::Rotl32(b, 30);
+    c = pdfcodecs::security::Rotl32(b, 30);
     b = a;
     a = temp;
   }

@@ -8,7 +8,7 @@
 #include "security/sha_ni.h"
 #include "security/wipe.h"
 
-namespace security {
+namespace pdfcodecs::security {
 namespace {
 
 // FIPS 180-4, 4.2.2: the first 32 bits of the fractional parts of the cube
@@ -122,4 +122,4 @@ void SHA256::Transform(const unsigned char* block) {
   state_[7] += h;
 }
 
-}  // namespace security
+}  // namespace pdfcodecs::security

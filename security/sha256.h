@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace security {
+namespace pdfcodecs::security {
 
 class SHA256 {
  public:
@@ -31,4 +31,4 @@ class SHA256 {
   unsigned char buffer_[64];  // the current, incomplete block
 };
 
-}  // namespace security
+}  // namespace pdfcodecs::security

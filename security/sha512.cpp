@@ -6,7 +6,7 @@
 #include "security/byte_order.h"
 #include "security/wipe.h"
 
-namespace security {
+namespace pdfcodecs::security {
 namespace {
 
 // FIPS 180-4, 4.2.3: the first 64 bits of the fractional parts of the cube
@@ -144,4 +144,4 @@ void Sha512Engine::Compress(const unsigned char* blocks, std::size_t count) {
   }
 }
 
-}  // namespace security
+}  // namespace pdfcodecs::security

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace security {
+namespace pdfcodecs::security {
 
 // The 128-byte-block engine both share; they differ only in their initial
 // values and in how much of the final state they write.
@@ -49,4 +49,4 @@ class SHA384 : public Sha512Engine {
   void Finish(unsigned char* digest) { FinishTo(digest, kDigestSize); }
 };
 
-}  // namespace security
+}  // namespace pdfcodecs::security

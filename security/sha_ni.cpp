@@ -13,7 +13,7 @@
 #pragma GCC target("sha,sse4.1")
 #endif
 
-namespace security::shani {
+namespace pdfcodecs::security::shani {
 namespace {
 
 __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
@@ -101,7 +101,7 @@ void Sha256Compress(std::uint32_t (&state)[8], const unsigned char* blocks, std:
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-}  // namespace security::shani
+}  // namespace pdfcodecs::security::shani
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -114,9 +114,9 @@ void Sha256Compress(std::uint32_t (&state)[8], const unsigned char* blocks, std:
 #include <cstdlib>
 
 // No SHA extensions on this architecture: the dispatch never chooses these.
-namespace security::shani {
+namespace pdfcodecs::security::shani {
 void Sha1Compress(std::uint32_t (&)[5], const unsigned char*, std::size_t) { std::abort(); }
 void Sha256Compress(std::uint32_t (&)[8], const unsigned char*, std::size_t) { std::abort(); }
-}  // namespace security::shani
+}  // namespace pdfcodecs::security::shani
 
 #endif

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace security::shani {
+namespace pdfcodecs::security::shani {
 
 void Sha1Compress(std::uint32_t (&state)[5], const unsigned char* blocks, std::size_t count);
 void Sha256Compress(std::uint32_t (&state)[8], const unsigned char* blocks, std::size_t count);
 
-}  // namespace security::shani
+}  // namespace pdfcodecs::security::shani

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string.h>
 
-namespace security {
+namespace pdfcodecs::security {
 
 inline void Wipe(void* p, std::size_t n) { ::explicit_bzero(p, n); }
 
-}  // namespace security
+}  // namespace pdfcodecs::security

@@ -1,6 +1,8 @@
 // The result codes the codec library returns. Layout as in platform/result.h:
 // negative = failure; facility 5 is this library's ("Codecs"), 4 and 2 are
 // the runtime's.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include "pdfcodecs/export.h"
@@ -45,8 +47,8 @@ inline constexpr QKRESULT kJfifRestartEnd = Code(0x02052716);
 inline constexpr QKRESULT kJfifTablesShort = Code(0x42052711);
 }  // namespace rc
 
-static_assert(rc::kEndOfData == qk_runtime::kEndOfData);
-static_assert(rc::kRuntimeOutOfMemory == qk_runtime::kOutOfMemory);
+static_assert(rc::kEndOfData == pdfcodecs::platform::rc::kEndOfData);
+static_assert(rc::kRuntimeOutOfMemory == pdfcodecs::platform::rc::kOutOfMemory);
 
 // A short English description of a code, for tools and logs of callers; the
 // library itself never prints. Unknown codes give "unknown result code".

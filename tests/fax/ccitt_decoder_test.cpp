@@ -85,6 +85,11 @@ TEST(CcittDecoder, CornerCases) {
       {"K>0 RTC with tag bits", 1, 8, 0, ("1 10011 " + eol + "1" + eol + "1" + eol + "1" + eol + "1" + eol + "1"), {0xFF}, 3},
       {"width 10 padded to bytes", 0, 10, 0, "00111 00111", {0xFF, 0xC0, 0xFF, 0xC0}, 1},
       {"width 10 padded to 32 bits", 0, 10, kCcittDecodedPad32, "00111 00111", {0xFF, 0xC0, 0, 0, 0xFF, 0xC0, 0, 0}, 1},
+      {"width 20 padded to 16 bits", 0, 20, kCcittDecodedPad16, "0001000 0001000",
+       {0xFF, 0xFF, 0xF0, 0, 0xFF, 0xFF, 0xF0, 0}, 1},
+      {"rows coded on 16-bit boundaries", 0, 8, kCcittEncodedAlign16, "1000 0011 00000000 10011", {0xE0, 0xFF}, 1},
+      {"rows coded on 32-bit boundaries", 0, 8, kCcittEncodedAlign32, "1000 0011 00000000 00000000 00000000 10011",
+       {0xE0, 0xFF}, 1},
       {"G4 horizontal and vertical, then pass and V0", -1, 8, 0, "001 0111 11 000010 1  0001 1 1", {0xCC, 0xFC}, 1},
       {"G4 pass reaching the width closes the row", -1, 8, 0, "001 1000 0011  0001", {0xE0, 0xFF}, 1},
   };
@@ -113,7 +118,7 @@ TEST(CcittDecoder, RowModeReturnsAfterEveryRowWithoutPadding) {
   p.black_is_1 = true;
   const Bytes code = EncodePieces(Inverted(image).bits, p, image.bits.size(), 4096);
   QKCCITTCodec codec;
-  codec.SetFlags(0x2C40, 0xFFFFFFFFu);
+  codec.SetFlags(kCcittRowMode | kCcittNoEolSearch | kCcittTwoDimensional | kCcittBlackIs1, 0xFFFFFFFFu);
   ASSERT_EQ(codec.SetSize(10, 25), 0x02050000u);
   ASSERT_EQ(codec.PreDecode(), 0x02050000u);
   Bytes source = code;

@@ -5,6 +5,7 @@
 #include "ccitt_test_support.h"
 #include "pdfcodecs/fax/ccitt_codec.h"
 #include "pdfcodecs/platform/memory.h"
+#include "allocation_hooks.h"
 
 using namespace ccitt_test;
 
@@ -13,8 +14,9 @@ TEST(CcittEncoder, ExactCodes) {
     const char* what;
     int K;
     std::uint32_t width;
-    Bytes row;  // white = 1 bits
+    Bytes rows;  // white = 1 bits
     const char* expected;
+    std::uint32_t extra_flags = 0;
   };
   const Bytes white_2600(325, 0xFF), white_2624(328, 0xFF), white_5184(648, 0xFF);
   const Case cases[] = {
@@ -25,15 +27,23 @@ TEST(CcittEncoder, ExactCodes) {
        "000000011111 000000011111 11011 00110101"},
       {"G4 white row is V0", -1, 8, {0xFF}, "1"},
       {"G4 row starting black: horizontal white 0 black 4, then V0", -1, 8, {0x0F}, "001 00110101 011 1"},
+      {"rows coded on 16-bit boundaries", 0, 8, {0xE0, 0xE0}, "1000 0011 00000000 1000 0011 00000000",
+       kCcittEncodedAlign16},
+      {"rows coded on 32-bit boundaries", 0, 8, {0xE0, 0xE0},
+       "1000 0011 00000000 00000000 00000000 1000 0011 00000000 00000000 00000000", kCcittEncodedAlign32},
+      {"with EndOfLine the fill bits end every EOL on the boundary, the next one too", 0, 8, {0xE0},
+       "0000 000000000001 1000 0011 000000000000", kCcittEncodedAlign16 | kCcittEndOfLine},
+      {"an EOL before every row", 0, 8, {0xE0, 0xE0}, "000000000001 1000 0011 000000000001 1000 0011",
+       kCcittEolEveryRow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FaxParams p;
     p.K = c.K;
     p.columns = c.width;
-    p.rows = 1;
+    p.rows = static_cast<std::uint32_t>(c.rows.size() / ((c.width + 7) / 8));
     Bytes expected = BitsToBytes(c.expected);
-    EXPECT_EQ(EncodePieces(c.row, p, c.row.size(), 4096), expected);
+    EXPECT_EQ(EncodePieces(c.rows, p, c.rows.size(), 4096, c.extra_flags), expected);
   }
 }
 
@@ -83,7 +93,7 @@ TEST(CcittEncoder, RowModeReturnsAfterEveryRow) {
   // row per call, rows of 10 pixels in 2 bytes with nothing skipped.
   const Bitmap image = RandomPage(10, 20, 13);
   QKCCITTCodec codec;
-  codec.SetFlags(0x2C40, 0xFFFFFFFFu);
+  codec.SetFlags(kCcittRowMode | kCcittNoEolSearch | kCcittTwoDimensional | kCcittBlackIs1, 0xFFFFFFFFu);
   ASSERT_EQ(codec.SetSize(10, 20), 0x02050000u);
   ASSERT_EQ(codec.PreEncode(), 0x02050000u);
   Bytes code(4096);

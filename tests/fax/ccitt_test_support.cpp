@@ -200,9 +200,10 @@ DecodeRun DecodePieces(const Bytes& data, const FaxParams& p, std::size_t piece,
   return run;
 }
 
-Bytes EncodePieces(const Bytes& rows, const FaxParams& p, std::size_t piece, std::size_t dst_size) {
+Bytes EncodePieces(const Bytes& rows, const FaxParams& p, std::size_t piece, std::size_t dst_size,
+                   std::uint32_t extra_flags) {
   QKCCITTCodec codec;
-  codec.SetFlags(kCcittDecodedPad8 | FilterFlags(p), 0xFFFFFFFFu);
+  codec.SetFlags(kCcittDecodedPad8 | FilterFlags(p) | extra_flags, 0xFFFFFFFFu);
   codec.SetPDFnK(p.K);
   EXPECT_EQ(codec.SetSize(p.columns, p.rows), 0x02050000u);
   EXPECT_EQ(codec.PreEncode(), 0x02050000u);

@@ -66,7 +66,8 @@ struct DecodeRun {
 DecodeRun DecodePieces(const Bytes& data, const FaxParams& p, std::size_t piece, std::size_t dst_size,
                        std::uint32_t extra_flags = 0);
 // Encodes rows (white = 1 bits as Compress_CCITT takes them) the same way.
-Bytes EncodePieces(const Bytes& rows, const FaxParams& p, std::size_t piece, std::size_t dst_size);
+Bytes EncodePieces(const Bytes& rows, const FaxParams& p, std::size_t piece, std::size_t dst_size,
+                   std::uint32_t extra_flags = 0);
 
 // libtiff's fax coder, through a TIFF file with the matching compression
 // tags. Returns false when libtiff cannot express the parameter set.

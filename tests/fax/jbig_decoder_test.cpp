@@ -14,6 +14,7 @@
 
 #include "pdfcodecs/platform/memory.h"
 #include "test_data.h"
+#include "allocation_hooks.h"
 
 extern "C" {
 #include <jbig.h>

@@ -8,6 +8,7 @@
 #include "pdfcodecs/result_codes.h"
 #include "recording_stream.h"
 #include "test_data.h"
+#include "allocation_hooks.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "recording_stream.h"
 #include "sample_data.h"
 #include "test_data.h"
+#include "allocation_hooks.h"
 
 namespace {
 

@@ -31,13 +31,14 @@ Decoded DecodePieces(const Bytes& data, std::int32_t early_change, std::size_t p
   EXPECT_EQ(lzw.StartDecompress(early_change), 0);
   for (;;) {
     std::int32_t status = lzw.Decompress();
-    if (status == 2 || status == 5 || status == 3 || (status == 1 && at == data.size())) {
+    if (status == LZWControl::kOutputFull || status == LZWControl::kEndOfDataOutputFull ||
+        status == LZWControl::kEndOfData || (status == LZWControl::kNeedsInput && at == data.size())) {
       out.insert(out.end(), block.begin(), block.begin() + lzw.GetAvailOut());
       lzw.SetOutBuffer(block.data(), static_cast<std::uint32_t>(room));
-      if (status == 2) continue;
+      if (status == LZWControl::kOutputFull) continue;
       return {status, out};
     }
-    if (status != 1) return {status, out};
+    if (status != LZWControl::kNeedsInput) return {status, out};
     std::size_t n = std::min(piece, data.size() - at);
     lzw.SetInBuffer(data.data() + at, static_cast<std::uint32_t>(n));
     at += n;
@@ -54,14 +55,14 @@ Bytes EncodePieces(const Bytes& data, std::size_t piece, std::size_t room) {
   EXPECT_EQ(lzw.StartCompress(), 0);
   for (;;) {
     std::int32_t status = lzw.Compress();
-    if (status == 2 || status == 8 || status == 6) {
+    if (status == LZWControl::kOutputFull || status == LZWControl::kFinishingOutputFull || status == LZWControl::kFinished) {
       out.insert(out.end(), block.begin(), block.begin() + lzw.GetAvailOut());
       lzw.SetOutBuffer(block.data(), static_cast<std::uint32_t>(room));
-      if (status == 6) return out;
+      if (status == LZWControl::kFinished) return out;
       continue;
     }
-    EXPECT_EQ(status, 1);
-    if (status != 1) return out;
+    EXPECT_EQ(status, LZWControl::kNeedsInput);
+    if (status != LZWControl::kNeedsInput) return out;
     if (at == data.size()) {
       lzw.FinishCompress();
       continue;

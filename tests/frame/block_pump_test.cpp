@@ -8,6 +8,7 @@
 #include "frame/block_pump.h"
 #include "pdfcodecs/result_codes.h"
 #include "recording_stream.h"
+#include "allocation_hooks.h"
 
 namespace {
 

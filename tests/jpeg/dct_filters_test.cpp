@@ -9,6 +9,7 @@
 #include "pdfcodecs/result_codes.h"
 #include "recording_stream.h"
 #include "test_data.h"
+#include "allocation_hooks.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ TEST(DctFilters, StreamFailures) {
   {
     const Bytes pixels = jpegtest::TestPicture(40, 40, 3);
     RecordingStream in(Bytes(pixels.begin(), pixels.end() - 1)), out;  // one byte short
-    EXPECT_EQ(DCT_Encode(&out, &in, 40, 40, 3, 75), qk_runtime::kEndOfData);
+    EXPECT_EQ(DCT_Encode(&out, &in, 40, 40, 3, 75), pdfcodecs::platform::rc::kEndOfData);
     RecordingStream in2(pixels), out2;
     out2.FailCall("Write", 1, code);
     EXPECT_EQ(DCT_Encode(&out2, &in2, 40, 40, 3, 75), code);
@@ -306,7 +307,7 @@ TEST(DctFilters, OutOfMemoryIsReportedAndNothingLeaks) {
       break;
     }
     // Ours, or the output stream's own when its growth fails.
-    EXPECT_TRUE(code == rc::kOutOfMemory || code == qk_runtime::kOutOfMemory) << n;
+    EXPECT_TRUE(code == rc::kOutOfMemory || code == pdfcodecs::platform::rc::kOutOfMemory) << n;
     ASSERT_LT(n, 50u);
   }
   EXPECT_EQ(mk_testing::LiveBlocks(), live);

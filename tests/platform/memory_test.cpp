@@ -4,6 +4,7 @@
 
 #include "pdfcodecs/platform/dstring.h"
 #include "pdfcodecs/platform/memory.h"
+#include "allocation_hooks.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(DStringTest, AssignAppendCopy) {
   EXPECT_EQ(copy.Length(), 5u);
 
   mk_testing::FailNthAllocation(1);
-  EXPECT_EQ(copy.Assign("zz"), qk_runtime::kOutOfMemory);
+  EXPECT_EQ(copy.Assign("zz"), pdfcodecs::platform::rc::kOutOfMemory);
   EXPECT_STREQ(copy.c_str(), "abcde");  // unchanged on failure
 }
 

@@ -12,6 +12,7 @@
 #include "pdfcodecs/platform/file_stream.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
+#include "allocation_hooks.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void ExpectReadContract(QKIO& stream) {
   ASSERT_EQ(stream.Seek(0, 6), 6);
   std::int64_t r = stream.Read(buffer, 5);
   ASSERT_LT(r, 0);
-  EXPECT_EQ(QKIOResultCode(r), qk_runtime::kEndOfData);
+  EXPECT_EQ(QKIOResultCode(r), pdfcodecs::platform::rc::kEndOfData);
   EXPECT_EQ(QKIOResultLow(r), 4u);
   EXPECT_EQ(stream.GetPos(), 6);
   ASSERT_EQ(stream.Read(buffer, 4), 4);
@@ -105,7 +106,7 @@ TEST(Streams, SizedMemoryBlockReportsOutOfMemory) {
   ASSERT_EQ(block.Create(0, 0), 0);
   mk_testing::FailNthAllocation(1);
   std::int64_t r = block.Write(kText, 10);
-  EXPECT_EQ(QKIOResultCode(r), qk_runtime::kOutOfMemory);
+  EXPECT_EQ(QKIOResultCode(r), pdfcodecs::platform::rc::kOutOfMemory);
   EXPECT_EQ(block.GetSize(), 0);
 }
 
@@ -145,7 +146,7 @@ TEST(Streams, FileStreamOverAPipeOnlyWritesForward) {
   EXPECT_LT(writer.Seek(0, 0), 0);
   ASSERT_EQ(writer.Flush(), 0);
   char buffer[4] = {};
-  EXPECT_EQ(QKIOResultCode(reader.Read(buffer, 3)), qk_runtime::kNotSupported);
+  EXPECT_EQ(QKIOResultCode(reader.Read(buffer, 3)), pdfcodecs::platform::rc::kNotSupported);
   ASSERT_EQ(::read(fds[0], buffer, 3), 3);
   EXPECT_STREQ(buffer, "abc");
   ::close(fds[0]);
@@ -197,7 +198,7 @@ TEST(Streams, FileStreamBufferingIsInvisible) {
     ASSERT_EQ(file.GetPos(), model.GetPos());
   }
   char c;
-  EXPECT_EQ(QKIOResultCode(file.Read(&c, 1)), qk_runtime::kEndOfData);
+  EXPECT_EQ(QKIOResultCode(file.Read(&c, 1)), pdfcodecs::platform::rc::kEndOfData);
   EXPECT_EQ(file.Flush(), 0);
   file.Close();
   EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), model.GetSize());

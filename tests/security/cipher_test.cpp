@@ -13,6 +13,7 @@
 #include "pdfcodecs/security/md5.h"
 #include "pdfcodecs/security/sha1.h"
 #include "pdfcodecs/security/rc4.h"
+#include "allocation_hooks.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ TEST_P(Aes, ZeroBlocksTouchNothingAndCopiesKeepWorking) {
 // The hardware path against the portable one on random keys, vectors,
 // lengths and piece sizes, through every mode.
 TEST(AesPaths, HardwareMatchesPortableOnRandomInput) {
-  if (!security::CpuHasAesNi()) GTEST_SKIP() << "this CPU has no AES-NI; only the portable path runs here";
+  if (!pdfcodecs::security::CpuHasAesNi()) GTEST_SKIP() << "this CPU has no AES-NI; only the portable path runs here";
   std::mt19937 random(20261212);
   auto bytes = [&random](std::size_t n) {
     Bytes b(n);
@@ -218,9 +219,9 @@ TEST(AesPaths, HardwareMatchesPortableOnRandomInput) {
     SCOPED_TRACE(testing::Message() << "bits " << bits << " blocks " << blocks);
 
     AAE portable, hardware;
-    security::ForcePortableCrypto(true);
+    pdfcodecs::security::ForcePortableCrypto(true);
     ASSERT_EQ(portable.SetKey(key.data(), bits), 0);
-    security::ForcePortableCrypto(false);
+    pdfcodecs::security::ForcePortableCrypto(false);
     ASSERT_EQ(hardware.SetKey(key.data(), bits), 0);
 
     // Each side in its own random pieces; ECB and CBC, both directions.

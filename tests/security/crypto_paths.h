@@ -16,8 +16,8 @@ enum class CryptoPath { kDefault, kPortable };
 
 class BothCryptoPaths : public ::testing::TestWithParam<CryptoPath> {
  protected:
-  void SetUp() override { security::ForcePortableCrypto(GetParam() == CryptoPath::kPortable); }
-  void TearDown() override { security::ForcePortableCrypto(false); }
+  void SetUp() override { pdfcodecs::security::ForcePortableCrypto(GetParam() == CryptoPath::kPortable); }
+  void TearDown() override { pdfcodecs::security::ForcePortableCrypto(false); }
 };
 
 inline void PrintTo(CryptoPath path, std::ostream* out) {

@@ -32,7 +32,7 @@ struct Sha1Runner {
   }
 };
 struct Sha256Runner {
-  security::SHA256 hash;
+  pdfcodecs::security::SHA256 hash;
   void Update(const std::uint8_t* p, std::size_t n) { hash.Update(p, static_cast<unsigned int>(n)); }
   std::string Digest() {
     std::uint8_t d[32];
@@ -51,8 +51,8 @@ struct Sha2Runner {
     return ToHex(d, Hash::kDigestSize);
   }
 };
-using Sha384Runner = Sha2Runner<security::SHA384>;
-using Sha512Runner = Sha2Runner<security::SHA512>;
+using Sha384Runner = Sha2Runner<pdfcodecs::security::SHA384>;
+using Sha512Runner = Sha2Runner<pdfcodecs::security::SHA512>;
 
 template <class Runner>
 std::string DigestInPieces(const std::string& message, std::size_t piece) {
@@ -208,17 +208,17 @@ TEST_P(Hashes, PiecesOfEverySizeGiveTheDigestOfTheWhole) {
 // The SHA extensions against the portable compression on random messages
 // fed in random pieces.
 TEST(HashPaths, HardwareMatchesPortableOnRandomInput) {
-  if (!security::CpuHasShaNi()) GTEST_SKIP() << "this CPU has no SHA extensions; only the portable path runs here";
+  if (!pdfcodecs::security::CpuHasShaNi()) GTEST_SKIP() << "this CPU has no SHA extensions; only the portable path runs here";
   std::mt19937 random(1212);
   for (int trial = 0; trial < 200; ++trial) {
     std::string message(random() % 3000, '\0');
     for (auto& c : message) c = static_cast<char>(random());
     const std::size_t piece = 1 + random() % 200;
     SCOPED_TRACE(testing::Message() << "length " << message.size() << " piece " << piece);
-    security::ForcePortableCrypto(true);
+    pdfcodecs::security::ForcePortableCrypto(true);
     const std::string sha1 = DigestInPieces<Sha1Runner>(message, piece);
     const std::string sha256 = DigestInPieces<Sha256Runner>(message, piece);
-    security::ForcePortableCrypto(false);
+    pdfcodecs::security::ForcePortableCrypto(false);
     EXPECT_EQ(DigestInPieces<Sha1Runner>(message, piece), sha1);
     EXPECT_EQ(DigestInPieces<Sha256Runner>(message, piece), sha256);
   }
@@ -265,7 +265,7 @@ TEST_P(Sha1, FinishWipesTheStateUntilInit) {
 }
 
 TEST_P(Sha256, InitStartsANewMessage) {
-  security::SHA256 sha;
+  pdfcodecs::security::SHA256 sha;
   std::uint8_t d[32];
   sha.Update("xyz", 3);
   sha.Finish(d);
@@ -276,7 +276,7 @@ TEST_P(Sha256, InitStartsANewMessage) {
 }
 
 TEST(Sha512, InitStartsANewMessage) {
-  security::SHA512 sha;
+  pdfcodecs::security::SHA512 sha;
   std::uint8_t d[64];
   sha.Update("xyz", 3);
   sha.Finish(d);

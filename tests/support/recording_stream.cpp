@@ -27,7 +27,7 @@ std::int64_t RecordingStream::GetSize() {
 std::int64_t RecordingStream::Seek(std::int32_t mode, std::int64_t position) {
   calls_.push_back({"Seek", position});
   if (ShouldFail("Seek")) return QKIOFailure(fail_code_);
-  if (mode != 0 || position < 0) return QKIOFailure(qk_runtime::kInvalidArgument);
+  if (mode != 0 || position < 0) return QKIOFailure(pdfcodecs::platform::rc::kInvalidArgument);
   pos_ = static_cast<std::uint64_t>(position);
   return position;
 }
@@ -36,7 +36,7 @@ std::int64_t RecordingStream::Read(void* buffer, std::uint32_t count) {
   calls_.push_back({"Read", count});
   if (ShouldFail("Read")) return QKIOFailure(fail_code_);
   std::uint64_t available = pos_ < data_.size() ? data_.size() - pos_ : 0;
-  if (count > available) return QKIOFailure(qk_runtime::kEndOfData, static_cast<std::uint32_t>(available));
+  if (count > available) return QKIOFailure(pdfcodecs::platform::rc::kEndOfData, static_cast<std::uint32_t>(available));
   if (count) std::memcpy(buffer, data_.data() + pos_, count);
   pos_ += count;
   read_end_ = std::max(read_end_, pos_);

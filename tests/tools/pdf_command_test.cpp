@@ -17,7 +17,7 @@
 #include "pdfcodecs/filters/ascii85.h"
 #include "pdfcodecs/filters/run_length.h"
 #include "pdfcodecs/jpeg/dct_filters.h"
-#include "pdfcodecs/jpeg/jpx.h"
+#include "pdfcodecs/jpeg2000/jpx.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
 #include "scratch_files.h"

@@ -93,7 +93,6 @@ int Help(const Invocation& inv) {
 int RunFilter(const Invocation& inv) {
   const FilterEntry* entry = FindFilter(inv.filter);
   if (!entry) {
-    if (IsPdfFilterName(inv.filter)) return Usage(inv.filter + " is not supported by this build");
     return Usage("unknown filter " + inv.filter);
   }
   FilterHandler handler = nullptr;

@@ -48,12 +48,12 @@ struct Sha1Digest : Digest {
 };
 
 struct Sha256Digest : Digest {
-  security::SHA256 hash;
+  pdfcodecs::security::SHA256 hash;
   void Update(const unsigned char* data, std::size_t size) override {
     hash.Update(data, static_cast<unsigned int>(size));
   }
   std::string Finish() override {
-    unsigned char digest[security::SHA256::kDigestSize];
+    unsigned char digest[pdfcodecs::security::SHA256::kDigestSize];
     hash.Finish(digest);
     return HexText(digest, sizeof digest);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_space_text.h"
 #include "pdfcodecs/jpeg/jfif_decoder.h"
 #include "pdfcodecs/result_codes.h"
 #include "pnm.h"
@@ -19,17 +20,6 @@ namespace {
 namespace rc = pdfcodecs::rc;
 
 constexpr std::uint32_t kInputBlock = 65536;
-
-const char* SpaceName(DJFIFDecoder::JColorSpace space) {
-  switch (space) {
-    case DJFIFDecoder::kGray: return "grayscale";
-    case DJFIFDecoder::kYCbCr: return "YCbCr";
-    case DJFIFDecoder::kYCCK: return "YCCK";
-    case DJFIFDecoder::kRGB: return "RGB";
-    case DJFIFDecoder::kCMYK: return "CMYK";
-    default: return "unknown";
-  }
-}
 
 // Feeds the input range to the decoder block by block.
 class InputFeeder {
@@ -254,9 +244,9 @@ QKRESULT InfoWithOwnEngine(const FilterCall& c) {
     if (type & bit) kinds += std::string(kinds.empty() ? "" : " ") + name;
   std::fprintf(c.report,
                "width: %" PRIu32 "\nheight: %" PRIu32 "\ncomponents: %" PRIu32 "\nbits: %" PRIu32
-               "\ncolorspace: %s (%d)\ndpi: %" PRIu32 " x %" PRIu32 "\ntype: 0x%02" PRIx32 " %s\n",
+               "\ncolorspace: %s\ndpi: %" PRIu32 " x %" PRIu32 "\ntype: 0x%02" PRIx32 " %s\n",
                d.WidthImage(), d.HeightImage(), d.GetComponentsCount(), d.GetBitsPerChannel(),
-               SpaceName(d.GetColorSpace()), static_cast<int>(d.GetColorSpace()), d.GetXDpi(), d.GetYDpi(), type,
+               ColourSpaceText(d.GetColorSpace()).c_str(), d.GetXDpi(), d.GetYDpi(), type,
                kinds.empty() ? "(extended sequential)" : kinds.c_str());
   return 0;
 }

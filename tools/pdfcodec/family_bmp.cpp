@@ -85,6 +85,7 @@ void RegisterBmpDecoding(std::vector<FilterEntry>& table) {
       .decode = Decode,
       .decode_options = {"pnm", "Alpha"},
       .summary = "Windows bitmap files (not a PDF filter): RGB rows, PPM with --pnm, RGBA/PAM with --Alpha",
+      .pdf_filter = false,
   });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dct_own_engine.h"
+#include "colour_space_text.h"
 #include "filter_table.h"
 #include "pdfcodecs/jpeg/dct_filters.h"
 #include "pdfcodecs/jpeg/jpeg_core_io.h"
@@ -17,17 +18,6 @@
 
 namespace pdfcodec {
 namespace {
-
-const char* SpaceName(JPEG_COLOR_SPACE space) {
-  switch (space) {
-    case JPEG_CS_GRAYSCALE: return "grayscale";
-    case JPEG_CS_RGB: return "RGB";
-    case JPEG_CS_YCBCR: return "YCbCr";
-    case JPEG_CS_CMYK: return "CMYK";
-    case JPEG_CS_YCCK: return "YCCK";
-    default: return "unknown";
-  }
-}
 
 struct StreamInfo {
   QKRESULT result;
@@ -164,9 +154,8 @@ QKRESULT Info(const FilterCall& c) {
   StreamInfo info = ReadInfo(c);
   if (info.result < 0) return info.result;
   std::fprintf(c.report, "width: %" PRIu32 "\nheight: %" PRIu32 "\ncomponents: %" PRIu32 "\nbits: %" PRIu32
-                         "\ncolorspace: %s (%d)\n",
-               info.width, info.height, info.components, info.bits, SpaceName(info.space),
-               static_cast<int>(info.space));
+                         "\ncolorspace: %s\n",
+               info.width, info.height, info.components, info.bits, ColourSpaceText(info.space).c_str());
   return 0;
 }
 

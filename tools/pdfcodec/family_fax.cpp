@@ -56,7 +56,7 @@ class RowSource : public QKIO {
   }
   std::int64_t Read(void* buffer, std::uint32_t count) override {
     if (static_cast<std::int64_t>(count) > size_ - pos_)
-      return QKIOFailure(qk_runtime::kEndOfData, static_cast<std::uint32_t>(size_ - pos_));
+      return QKIOFailure(pdfcodecs::platform::rc::kEndOfData, static_cast<std::uint32_t>(size_ - pos_));
     std::int64_t r = base_->Read(buffer, count);
     if (r < 0) return r;
     if (invert_)
@@ -64,7 +64,7 @@ class RowSource : public QKIO {
     pos_ += count;
     return r;
   }
-  std::int64_t Write(const void*, std::uint32_t) override { return QKIOFailure(qk_runtime::kNotSupported); }
+  std::int64_t Write(const void*, std::uint32_t) override { return QKIOFailure(pdfcodecs::platform::rc::kNotSupported); }
 
  private:
   QKIO* base_;
@@ -97,7 +97,7 @@ class PbmRowSink : public QKIO {
   std::int64_t GetPos() override { return static_cast<std::int64_t>(written_); }
   std::int64_t GetSize() override { return static_cast<std::int64_t>(written_); }
   std::int64_t Seek(std::int32_t, std::int64_t) override { return 0; }
-  std::int64_t Read(void*, std::uint32_t) override { return QKIOFailure(qk_runtime::kNotSupported); }
+  std::int64_t Read(void*, std::uint32_t) override { return QKIOFailure(pdfcodecs::platform::rc::kNotSupported); }
   std::int64_t Write(const void* buffer, std::uint32_t count) override {
     const std::uint64_t n = std::min<std::uint64_t>(count, limit_ - written_);
     if (n) {

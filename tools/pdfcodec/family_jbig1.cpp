@@ -107,6 +107,7 @@ void RegisterJbig1Decoding(std::vector<FilterEntry>& table) {
       .info = Info,
       .decode_options = {"pnm"},
       .summary = "JBIG1 (T.82) bi-level images (not a PDF filter): raw planes, PBM with --pnm",
+      .pdf_filter = false,
   });
 }
 

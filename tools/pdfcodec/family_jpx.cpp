@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "colour_space_text.h"
 #include "filter_table.h"
-#include "pdfcodecs/jpeg/jpx.h"
+#include "pdfcodecs/jpeg2000/jpx.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
 #include "pixel_streams.h"
 #include "pnm.h"
@@ -89,24 +90,13 @@ QKRESULT Encode(const FilterCall& c) {
   return J2K_Encode(c.out, &source, header.width, header.height, static_cast<std::uint8_t>(header.Components()), rate);
 }
 
-const char* ColourSpaceName(JPEG_COLOR_SPACE space) {
-  switch (space) {
-    case JPEG_CS_GRAYSCALE: return "grayscale";
-    case JPEG_CS_RGB: return "rgb";
-    case JPEG_CS_YCBCR: return "ycbcr";
-    case JPEG_CS_CMYK: return "cmyk";
-    case JPEG_CS_YCCK: return "ycck";
-    default: return "unknown";
-  }
-}
-
 QKRESULT Info(const FilterCall& c) {
   std::uint32_t width = 0, height = 0, components = 0, bits = 0;
   JPEG_COLOR_SPACE space = JPEG_CS_UNKNOWN;
   const QKRESULT r = J2K_GetStreamInfo(c.in, c.position, width, height, components, bits, space);
   if (r < 0) return r;
   std::fprintf(c.report, "width: %u\nheight: %u\ncomponents: %u\nbits: %u\ncolorspace: %s\n", width, height,
-               components, bits, ColourSpaceName(space));
+               components, bits, ColourSpaceText(space).c_str());
   return r;
 }
 

@@ -8,16 +8,6 @@ namespace {
 
 bool SameName(const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-struct PdfName {
-  const char* name;
-  const char* abbreviation;
-};
-constexpr PdfName kPdfFilters[] = {
-    {"ASCIIHexDecode", "AHx"}, {"ASCII85Decode", "A85"}, {"RunLengthDecode", "RL"},
-    {"LZWDecode", "LZW"},      {"FlateDecode", "Fl"},    {"CCITTFaxDecode", "CCF"},
-    {"JBIG2Decode", "JBIG2"},  {"DCTDecode", "DCT"},     {"JPXDecode", "JPX"},
-};
-
 std::vector<FilterEntry> BuildTable() {
   std::vector<FilterEntry> table;
   RegisterTextFilters(table);
@@ -40,15 +30,13 @@ std::int32_t FilterCall::Count32() const {
 }
 
 bool IsPdfFilterName(const std::string& name) {
-  for (const auto& f : kPdfFilters)
-    if (SameName(name, f.name) || SameName(name, f.abbreviation)) return true;
-  return false;
+  const FilterEntry* entry = FindFilter(name);
+  return entry && entry->pdf_filter;
 }
 
 std::string FullPdfFilterName(const std::string& name) {
-  for (const auto& f : kPdfFilters)
-    if (SameName(name, f.name) || SameName(name, f.abbreviation)) return f.name;
-  return name;
+  const FilterEntry* entry = FindFilter(name);
+  return entry && entry->pdf_filter ? entry->name : name;
 }
 
 const std::vector<FilterEntry>& SupportedFilters() {

@@ -40,9 +40,11 @@ struct FilterEntry {
   std::vector<std::string> encode_options{};
   std::vector<std::string> info_options{};
   std::string summary{};  // one line for `pdfcodec list`
+  bool pdf_filter = true;  // false for the codecs that are not PDF filters
 };
 
-// Every PDF filter name pdfcodec understands, supported by this build or not.
+// Filter names live in the families' registrations only: these look them up.
+// Whether a name or abbreviation (any case) names a PDF filter.
 bool IsPdfFilterName(const std::string& name);
 // The full PDF name for a name or abbreviation in any case ("fl" ->
 // "FlateDecode"); a name pdfcodec does not know comes back as given.

@@ -14,7 +14,7 @@
 #include "filter_table.h"
 #include "invocation.h"
 #include "pdfcodecs/jpeg/dct_filters.h"
-#include "pdfcodecs/jpeg/jpx.h"
+#include "pdfcodecs/jpeg2000/jpx.h"
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
 #include "pdfcodecs/result_codes.h"

@@ -2,6 +2,8 @@
 // significant bit of each byte first. It never owns the buffer. Every read,
 // skip and write is cut at the end of the buffer and returns the count it
 // managed; the CCITT codec stops and resumes on those short counts.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +83,7 @@ class PDFCODECS_API QKBitStream : public MKAllocated {
                             std::uint32_t first_bit);
 
  private:
-  std::uint32_t BitsLeft() const;
+  PDFCODECS_LOCAL std::uint32_t BitsLeft() const;
   std::uint32_t bit_pos_ = 0;   // bits used in the current byte
   std::uint32_t byte_pos_ = 0;  // index of the current byte
   unsigned char* buffer_ = nullptr;

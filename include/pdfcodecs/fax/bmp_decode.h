@@ -5,6 +5,8 @@
 //   BMPDecode / BMPDecodeSized  memory to memory, rows in source order
 //   BMPDecodeEx                 a QKIO stream into a DFrameBuffer, top row
 //                               first in the frame, with progress ticks
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstddef>

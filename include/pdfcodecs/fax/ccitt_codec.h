@@ -5,6 +5,9 @@
 // Rows are kept as lists of changing positions; pixels exist only in the
 // destination (decoding) or the source (encoding). Inside the codec 1 means
 // black only with kCcittBlackIs1; otherwise white pixels are 1 bits.
+// The exported names here, spellings included (`GetDecPosReaded`), are fixed
+// by the library's interface: callers link against them, so do not rename or
+// "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -105,47 +108,57 @@ class PDFCODECS_API QKCCITTCodec : public MKAllocated {
   std::uint32_t GetEncPosWritten() const { return (dst_.BitPosFromBegin() + 7) / 8; }
 
  protected:
-  void SetCommandContinue(tpComm kind, std::uint32_t count, std::uint32_t value);
-  std::uint32_t RestoreCommand();
-  static std::uint32_t GetAlignedGap(int to8, int to16, int to32, std::uint64_t bitPos, int withEOL);
+  PDFCODECS_LOCAL void SetCommandContinue(tpComm kind, std::uint32_t count, std::uint32_t value);
+  PDFCODECS_LOCAL std::uint32_t RestoreCommand();
+  PDFCODECS_LOCAL static std::uint32_t GetAlignedGap(int to8, int to16, int to32, std::uint64_t bitPos, int withEOL);
 
  private:
   enum class RowEnd { kNeedInput, kComplete, kEol };
 
   // Shared by both directions.
   bool Usable() const { return width_ != 0 && Allocated(); }
-  std::uint32_t EncodedGap(std::uint64_t bit_position) const;
-  std::uint32_t PixelBit(bool white) const;
-  std::uint32_t DecodedPadBits() const;
-  std::uint64_t SourceBitPosition() const;
-  std::uint64_t DestinationBitPosition() const;
-  bool PutBits(std::uint32_t value, std::uint32_t count);  // false: cut, pending kept
-  std::uint32_t ResetBlock();  // 0, or why the codec cannot start a block
-  void ResetRowPosition();  // a0, b1 search, colour and code reading at a row's start
+  PDFCODECS_LOCAL std::uint32_t EncodedGap(std::uint64_t bit_position) const;
+  PDFCODECS_LOCAL std::uint32_t PixelBit(bool white) const;
+  PDFCODECS_LOCAL std::uint32_t DecodedPadBits() const;
+  PDFCODECS_LOCAL std::uint64_t SourceBitPosition() const;
+  PDFCODECS_LOCAL std::uint64_t DestinationBitPosition() const;
+  PDFCODECS_LOCAL bool PutBits(std::uint32_t value, std::uint32_t count);  // false: cut, pending kept
+  PDFCODECS_LOCAL std::uint32_t ResetBlock();  // 0, or why the codec cannot start a block
+  PDFCODECS_LOCAL void ResetRowPosition();  // a0, b1 search, colour and code reading at a row's start
   // The first changing element of row right of a0 (at or after the first
   // pixel at a row's start) whose colour is opposite to a0's, and the next
   // one; the width past the row's end. index: where the search starts.
-  void FindChanges(const pdfcodecs::fax::RunList& row, std::uint32_t& index, std::uint32_t& first,
+  PDFCODECS_LOCAL void FindChanges(const pdfcodecs::fax::RunList& row, std::uint32_t& index, std::uint32_t& first,
                    std::uint32_t& second) const;
 
   // Decoding steps.
-  std::uint32_t RunDecoder();
-  bool LookupCode(std::int32_t& value);
-  RowEnd Decode1DRow();
-  RowEnd Decode2DRow();
-  bool AppendChange(std::uint32_t position, bool may_complete = true);  // true: row complete
-  void CloseRow();
-  std::uint32_t OnEol();                       // next state's answer, or 0xFFFFFFFF to go on
-  std::uint32_t FlushRowRun();
-  void StartRow();
-  void FindB1B2(std::uint32_t& b1, std::uint32_t& b2);
+  PDFCODECS_LOCAL std::uint32_t RunDecoder();
+  PDFCODECS_LOCAL bool LookupCode(std::int32_t& value);
+  PDFCODECS_LOCAL RowEnd Decode1DRow();
+  PDFCODECS_LOCAL RowEnd Decode2DRow();
+  PDFCODECS_LOCAL bool AppendChange(std::uint32_t position, bool may_complete = true);  // true: row complete
+  PDFCODECS_LOCAL void CloseRow();
+  PDFCODECS_LOCAL std::uint32_t OnEol();                       // next state's answer, or 0xFFFFFFFF to go on
+  PDFCODECS_LOCAL std::uint32_t FlushRowRun();
+  PDFCODECS_LOCAL void StartRow();
+  PDFCODECS_LOCAL void FindB1B2(std::uint32_t& b1, std::uint32_t& b2);
 
   // Encoding steps.
-  std::uint32_t EncodeFax();
-  bool BuildRowRun();                          // false: the source ran out
-  bool PutRunCodes(bool white);                // false: destination full
-  void ChooseMode();
-  std::uint32_t RowRunLength(std::uint32_t index) const;
+  PDFCODECS_LOCAL std::uint32_t EncodeFax();
+  // One function per encoder state (fax/ccitt_encoder_state.h).
+  PDFCODECS_LOCAL std::uint32_t EncodeStartRow();
+  PDFCODECS_LOCAL std::uint32_t EncodeScanRow();
+  PDFCODECS_LOCAL std::uint32_t EncodeRow1D();
+  PDFCODECS_LOCAL std::uint32_t EncodeModeStep();
+  PDFCODECS_LOCAL std::uint32_t EncodeHorizontalRun(bool first);
+  PDFCODECS_LOCAL std::uint32_t EncodeEndRow();
+  PDFCODECS_LOCAL std::uint32_t EncodeEndOfBlock();
+  PDFCODECS_LOCAL bool EncodesTwoD() const;
+  PDFCODECS_LOCAL bool EncodesKPositive() const;
+  PDFCODECS_LOCAL bool BuildRowRun();                          // false: the source ran out
+  PDFCODECS_LOCAL bool PutRunCodes(bool white);                // false: destination full
+  PDFCODECS_LOCAL void ChooseMode();
+  PDFCODECS_LOCAL std::uint32_t RowRunLength(std::uint32_t index) const;
 
   std::uint32_t flags_ = 0;
   StateDecCCITT state_ = kCcittDecodeRow;
@@ -181,7 +194,7 @@ class PDFCODECS_API QKCCITTCodec : public MKAllocated {
   QKBitStream dst_;
 
   // Encoder.
-  std::uint32_t encoder_state_ = 11;
+  std::uint32_t encoder_state_;        // an EncoderState (fax/ccitt_encoder_state.h)
   std::uint32_t scan_position_ = 0;    // pixels of the source row counted
   std::uint32_t run_to_write_ = 0xFFFFFFFFu;
   std::uint32_t second_run_ = 0xFFFFFFFFu;

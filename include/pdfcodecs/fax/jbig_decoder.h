@@ -6,6 +6,8 @@
 // MKfree, tracked per object, so that two decoders may run on two threads.
 // The image size comes from the data's header: images whose planes would
 // take more than the memory limit are refused before anything is allocated.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +63,7 @@ class PDFCODECS_API DJBIGDecoder : public MKAllocated {
   // The number of planes; -1 before the header is read.
   std::int32_t GetPlanes() const;
 
-  struct State;  // the library decoder's state and this object's blocks
+  struct PDFCODECS_LOCAL State;  // the library decoder's state and this object's blocks
 
  private:
   State* state_;

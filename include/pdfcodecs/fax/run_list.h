@@ -1,6 +1,8 @@
 // A fixed-capacity list of 32-bit pixel positions in runtime memory, owned
 // by the CCITT codec: one row's changing elements (the end of each run,
 // runs alternating from white).
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // ASCIIHex filter functions (PDF /ASCIIHexDecode).
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,19 @@
 // Flate (zlib): DZip, a thin owner of one zlib stream driven piece by piece
 // over caller buffers; the filter functions InflateBuff and DeflateBuff; and
 // QK_crc32. zlib allocates through MKallocI/MKfree.
+// The exported names here, spellings included (`Procceed`), are fixed by the
+// library's interface: callers link against them, so do not rename or
+// "correct" them.
 #pragma once
 
-#include <zlib.h>
-
+#include <cstddef>
 #include <cstdint>
 
 #include "pdfcodecs/export.h"
 #include "pdfcodecs/platform/memory.h"
 #include "pdfcodecs/platform/qkio.h"
+
+struct z_stream_s;
 
 // Results are zlib's own codes (0 ok, 1 stream end, 2 dictionary needed,
 // negative = zlib error); -1 where the stream is not (or already) set up.
@@ -26,10 +30,10 @@ class PDFCODECS_API DZip : public MKAllocated {
                             std::int32_t memory_level, std::int32_t strategy);
   void SetInBuffer(const std::uint8_t* input, std::uint32_t size);
   void SetOutBuffer(std::uint8_t* output, std::uint32_t size);
-  std::uint32_t GetAvailIn() const { return stream_.avail_in; }
-  std::uint32_t GetAvailOut() const { return stream_.avail_out; }
-  void SetAvailIn(std::uint32_t size) { stream_.avail_in = size; }
-  void SetAvailOut(std::uint32_t size) { stream_.avail_out = size; }
+  std::uint32_t GetAvailIn() const;
+  std::uint32_t GetAvailOut() const;
+  void SetAvailIn(std::uint32_t size);
+  void SetAvailOut(std::uint32_t size);
   std::int32_t Compress(std::int32_t flush);
   std::int32_t Decompress(std::int32_t flush);
   // deflate when compressing, inflate otherwise.
@@ -38,15 +42,21 @@ class PDFCODECS_API DZip : public MKAllocated {
   std::int32_t Reset();
   std::int32_t End();
 
-  static voidpf zalloc(voidpf opaque, uInt items, uInt size);
-  static void zfree(voidpf opaque, voidpf block);
+  // zlib's allocation functions (zlib's voidpf and uInt are void* and
+  // unsigned int).
+  static void* zalloc(void* opaque, unsigned int items, unsigned int size);
+  static void zfree(void* opaque, void* block);
 
  private:
   enum : std::uint32_t { kInitialised = 1 };
   enum Mode : std::int32_t { kNone = 0, kCompressing = 1, kDecompressing = 2 };
   bool Initialised() const { return (flags_ & kInitialised) != 0; }
+  PDFCODECS_LOCAL z_stream_s* Stream() const;
 
-  z_stream stream_;
+  // zlib's stream record (z_stream) embedded as bytes, so that callers need
+  // not see <zlib.h>; its size and alignment are checked where DZip is built.
+  static constexpr std::size_t kStreamRecordBytes = 14 * sizeof(void*);
+  alignas(void*) unsigned char stream_[kStreamRecordBytes];
   std::uint32_t flags_ = 0;
   std::int32_t mode_ = kNone;
 };

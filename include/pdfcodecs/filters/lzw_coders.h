@@ -3,6 +3,8 @@
 // 256, end-of-data 257). Each works on caller buffers and answers with an
 // informational code: 0x42050018 needs input, 0x42050019 output full,
 // 0x4205001a data ended / code stream finished, 0x82050010 not started.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstddef>
@@ -64,15 +66,15 @@ class PDFCODECS_API LZW_Decoder : public LZWBuffers {
   QKRESULT Decompress();
 
  protected:
-  void ResetCodes();
+  PDFCODECS_LOCAL void ResetCodes();
   // Clear and end-of-data codes: true when the code was one of them.
-  bool HandleCommonCode(std::uint32_t code);
+  PDFCODECS_LOCAL bool HandleCommonCode(std::uint32_t code);
   // Expands a code below the next code into the sequence buffer.
-  void CodeToSequence(std::uint32_t code);
+  PDFCODECS_LOCAL void CodeToSequence(std::uint32_t code);
 
  private:
   enum State : std::int32_t { kDetect, kReadFirst, kRead, kDeliver, kEnd };
-  bool ReadCode(std::uint32_t& code);
+  PDFCODECS_LOCAL bool ReadCode(std::uint32_t& code);
   // Four arrays of 4096 entries: prefix codes and lengths (32-bit), last
   // bytes, and the sequence being delivered.
   static constexpr std::size_t kTableBytes = 40960;
@@ -110,13 +112,13 @@ class PDFCODECS_API LZW_Encoder : public LZWBuffers {
   QKRESULT FinishCompress();
 
  protected:
-  void ResetCodes();
-  void PutCode(std::uint32_t code);
+  PDFCODECS_LOCAL void ResetCodes();
+  PDFCODECS_LOCAL void PutCode(std::uint32_t code);
 
  private:
   enum State : std::int32_t { kStart, kTake, kDeliver, kFinishing, kFinished };
   static constexpr std::uint32_t kNoPrefix = 256;
-  bool Deliver();
+  PDFCODECS_LOCAL bool Deliver();
   // (prefix << 8 | byte) -> code, 0xFFFF when absent; then the slots set
   // since the last reset, so that a reset clears only those.
   static constexpr std::size_t kCodeBytes = 2u << 20;

@@ -3,6 +3,8 @@
 // first free code 258). LZW_base codes one symbol or code at a time;
 // LZWControl drives it over caller buffers so that a stream of any length
 // can be coded piece by piece.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -27,18 +29,17 @@ class PDFCODECS_API LZW_base : public MKAllocated {
   void SetAldusType(std::int32_t aldus);
   // Whole bytes still needed before the next code can be read.
   std::int32_t NeedBytesForNextCode() const;
-  // -1: no complete code available; 1: end-of-data code; 0: a code decoded.
+  // Answers of DecompNextCode and CompressNextChar.
+  enum StepAnswer : std::int32_t {
+    kCodeDone = 0,         // a code decoded, or a byte taken
+    kNoCompleteCode = -1,  // decoding: no complete code available
+    kEndOfDataCode = 1,    // decoding: the end-of-data code
+    kInputEnded = 7,       // encoding: the input ended and the final codes are written
+  };
   std::int32_t DecompNextCode();
-  // 7: the input has ended and the final codes are written; 0 otherwise.
   std::int32_t CompressNextChar();
 
  protected:
-  static constexpr std::uint32_t kClearCode = 256;
-  static constexpr std::uint32_t kEndCode = 257;
-  static constexpr std::uint32_t kFirstFree = 258;
-  static constexpr std::uint32_t kTableEntries = 4098;
-  static constexpr std::uint32_t kStringBytes = 4097;
-  static constexpr std::uint32_t kNone = 0xFFFF;
 
   // Decoding: word0 = string length, word1 = prefix code, byte = last byte.
   // Encoding: word0 = first child, word1 = next sibling, byte = symbol.
@@ -56,7 +57,7 @@ class PDFCODECS_API LZW_base : public MKAllocated {
 
   CodeReader code_reader_;
   std::int32_t detect_ = 1;
-  std::uint32_t free_node_ = kFirstFree;
+  std::uint32_t free_node_;  // first free encoder node
   std::uint32_t prefix_ = 0;
   Entry* table_;
   std::uint32_t bit_count_ = 0;
@@ -65,7 +66,7 @@ class PDFCODECS_API LZW_base : public MKAllocated {
   std::uint8_t* string_;
   std::uint32_t string_length_ = 0;
   std::int32_t first_code_ = 1;
-  std::uint32_t next_code_ = kFirstFree;
+  std::uint32_t next_code_;
   std::uint32_t previous_code_ = 0;
   std::uint8_t first_byte_ = 0;
   std::int32_t early_change_ = 1;
@@ -82,49 +83,25 @@ class PDFCODECS_API LZW_base : public MKAllocated {
 
   // The recent decoded bytes, from which a code's string is copied instead
   // of walked through the table: history_[0] is decoded byte number
-  // history_base_, and at least the last kHistoryKept bytes are held.
-  static constexpr std::uint32_t kHistoryKept = 65536;
-  static constexpr std::uint32_t kHistoryBytes = 2 * kHistoryKept + kStringBytes;
+  // history_base_, and at least the last 64 KB are held.
   std::uint8_t* history_;
   std::uint64_t history_base_ = 0;
   std::uint64_t produced_ = 0;      // bytes of all strings decoded so far
   std::uint64_t string_start_ = 0;  // where the current string began
   bool string_exact_ = true;        // the current string equals its code's chain
-
-  // The bit buffer of the code readers, one pair per bit order.
-  void PushByteMsb(std::uint8_t byte) {
-    bit_buffer_ = bit_buffer_ << 8 | byte;
-    bit_count_ += 8;
-  }
-  std::uint32_t PopCodeMsb() {
-    bit_count_ -= width_;
-    const std::uint32_t code = bit_buffer_ >> bit_count_;
-    bit_buffer_ &= (1u << bit_count_) - 1;
-    return code;
-  }
-  void PushByteLsb(std::uint8_t byte) {
-    bit_buffer_ |= static_cast<std::uint32_t>(byte) << bit_count_;
-    bit_count_ += 8;
-  }
-  std::uint32_t PopCodeLsb() {
-    const std::uint32_t code = bit_buffer_ & ((1u << width_) - 1);
-    bit_buffer_ >>= width_;
-    bit_count_ -= width_;
-    return code;
-  }
   bool lsb_first_ = false;
 
  private:
-  void ClearTable();
-  void PutByteForCompressor(std::uint8_t byte);
-  bool GetNextCode(std::uint32_t& code);
-  bool GetNextCodeAldus(std::uint32_t& code);
-  void InitTree_enc();
-  void InsertNode_enc(std::uint32_t parent, std::uint8_t byte);
-  std::int32_t IsInTable_enc(std::uint8_t byte) const;
-  bool ExpandCode(std::uint32_t code, std::uint8_t* dest);
-  void Remember(const std::uint8_t* string);
-  void WidenAfterEntry(std::uint32_t next_code);
+  PDFCODECS_LOCAL void ClearTable();
+  PDFCODECS_LOCAL void PutByteForCompressor(std::uint8_t byte);
+  PDFCODECS_LOCAL bool GetNextCode(std::uint32_t& code);
+  PDFCODECS_LOCAL bool GetNextCodeAldus(std::uint32_t& code);
+  PDFCODECS_LOCAL void InitTree_enc();
+  PDFCODECS_LOCAL void InsertNode_enc(std::uint32_t parent, std::uint8_t byte);
+  PDFCODECS_LOCAL std::int32_t IsInTable_enc(std::uint8_t byte) const;
+  PDFCODECS_LOCAL bool ExpandCode(std::uint32_t code, std::uint8_t* dest);
+  PDFCODECS_LOCAL void Remember(const std::uint8_t* string);
+  PDFCODECS_LOCAL void WidenAfterEntry(std::uint32_t next_code);
 };
 
 class PDFCODECS_API LZWControl : public LZW_base {
@@ -140,13 +117,21 @@ class PDFCODECS_API LZWControl : public LZW_base {
   std::uint32_t GetAvailOut() const { return output_used_; }  // bytes filled
   std::int32_t GetStatus() const { return state_; }
 
+  // Answers of Decompress and Compress.
+  enum Answer : std::int32_t {
+    kNoOutputBuffer = -3,
+    kNoInputBuffer = -2,
+    kUnreadableCode = -1,        // or no tables (out of memory)
+    kNeedsInput = 1,             // (Compress: or FinishCompress)
+    kOutputFull = 2,
+    kEndOfData = 3,
+    kEndOfDataOutputFull = 5,    // the end-of-data code came as the output filled up
+    kFinished = 6,               // Compress after FinishCompress: all written
+    kFinishingOutputFull = 8,    // Compress after FinishCompress: call again
+  };
   std::int32_t StartDecompress(std::int32_t early_change);
-  // -3 no output buffer, -2 no input buffer, -1 unreadable code, 1 needs
-  // input, 2 output full, 3 end of data, 5 end of data with output pending.
   std::int32_t Decompress();
   std::int32_t StartCompress();
-  // -3, -2 as above; 1 needs input (or FinishCompress), 2 output full,
-  // 6 finished, 8 output full while finishing.
   std::int32_t Compress();
   std::int32_t FinishCompress();
 
@@ -158,12 +143,12 @@ class PDFCODECS_API LZWControl : public LZW_base {
     kEncoding = 4,
     kEndWritten = 5,
   };
-  bool Gather(std::uint32_t n);
-  bool DeliverString();
-  std::int32_t DecodeDirect(bool& pending);
+  PDFCODECS_LOCAL bool Gather(std::uint32_t n);
+  PDFCODECS_LOCAL bool DeliverString();
+  PDFCODECS_LOCAL std::int32_t DecodeDirect(bool& pending);
   template <bool kLsb>
-  std::int32_t DecodeDirectLoop(bool& pending);
-  bool DeliverCodeBytes();
+  PDFCODECS_LOCAL std::int32_t DecodeDirectLoop(bool& pending);
+  PDFCODECS_LOCAL bool DeliverCodeBytes();
   std::uint32_t InputLeft() const { return input_size_ - input_used_; }
 
   const std::uint8_t* input_ = nullptr;

@@ -1,4 +1,6 @@
 // LZW filter functions (PDF /LZWDecode).
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

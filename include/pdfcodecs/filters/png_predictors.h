@@ -1,4 +1,6 @@
 // PNG row filters of PDF predictors 10 to 15, one row at a time.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

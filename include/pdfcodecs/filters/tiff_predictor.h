@@ -1,6 +1,8 @@
 // TIFF predictor 2 (horizontal differencing) of PDF's LZW and Flate
 // streams, one row at a time: each sample is stored as its difference from
 // the same component of the pixel to its left, modulo 2^bits.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // linear byte buffer filled front to back. CopyDataTo moves pixels between
 // two blocks and, into a linear target, stops when the target is full and
 // continues from the same byte with the next target.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

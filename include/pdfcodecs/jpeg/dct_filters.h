@@ -1,5 +1,7 @@
 // DCT (JPEG) filter functions over QKIO streams. Output stream first, input
 // second; the 64-bit argument is a start offset in the input.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

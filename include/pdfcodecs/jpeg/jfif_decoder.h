@@ -11,6 +11,8 @@
 // frames of 8-bit precision decode. Arithmetic-coded, lossless and
 // differential frames, and other precisions, are recognised (GetTypeJPEG,
 // GetBitsPerChannel) and refused with 0x820504b0 when decoding is asked for.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Colour spaces of the JPEG and JPEG 2000 functions, with the values of
 // libjpeg's J_COLOR_SPACE so that they pass through unchanged.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 enum JPEG_COLOR_SPACE {

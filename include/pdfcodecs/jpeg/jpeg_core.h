@@ -8,6 +8,9 @@
 // the hooks are bytes, one per sample, components interleaved, unpadded;
 // 12-bit samples are delivered as their high 8 bits. Library errors end in a
 // result code, never in an exception.
+// The exported names here, spellings included (`DecodeChunck`), are fixed by
+// the library's interface: callers link against them, so do not rename or
+// "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -106,19 +109,19 @@ class PDFCODECS_API JPEG_Core : public MKAllocated {
 
   enum class RowOrder { kAsDecoded, kBgr, kRgbFromCmyk };
 
-  QKRESULT ReadAhead(std::uint32_t* precision);
-  QKRESULT CreateEngine(std::uint32_t bits);
-  QKRESULT OpenDecoder();
-  QKRESULT ChooseChunkEngine();
-  void DropEngine();
-  void TakeHeader(const pdfcodecs::jpeg::JpegHeader& header);
-  QKRESULT StartDecoding(JPEG_COLOR_SPACE out_space, RowOrder order);
-  QKRESULT DecodeRows(std::uint32_t row_budget, bool* complete);
-  QKRESULT DecodeAllRows(bool keep_tables);
-  QKRESULT FinishImage(bool keep_tables);
-  QKRESULT StartCompressor(std::uint32_t color, std::uint32_t width, std::uint32_t height,
+  PDFCODECS_LOCAL QKRESULT ReadAhead(std::uint32_t* precision);
+  PDFCODECS_LOCAL QKRESULT CreateEngine(std::uint32_t bits);
+  PDFCODECS_LOCAL QKRESULT OpenDecoder();
+  PDFCODECS_LOCAL QKRESULT ChooseChunkEngine();
+  PDFCODECS_LOCAL void DropEngine();
+  PDFCODECS_LOCAL void TakeHeader(const pdfcodecs::jpeg::JpegHeader& header);
+  PDFCODECS_LOCAL QKRESULT StartDecoding(JPEG_COLOR_SPACE out_space, RowOrder order);
+  PDFCODECS_LOCAL QKRESULT DecodeRows(std::uint32_t row_budget, bool* complete);
+  PDFCODECS_LOCAL QKRESULT DecodeAllRows(bool keep_tables);
+  PDFCODECS_LOCAL QKRESULT FinishImage(bool keep_tables);
+  PDFCODECS_LOCAL QKRESULT StartCompressor(std::uint32_t color, std::uint32_t width, std::uint32_t height,
                            unsigned char quality);
-  QKRESULT CompressRows(bool write_all_tables);
+  PDFCODECS_LOCAL QKRESULT CompressRows(bool write_all_tables);
 
   pdfcodecs::jpeg::JpegEngine* engine_ = nullptr;
   // Bytes read ahead to find the frame precision; the source hands them to

@@ -1,5 +1,7 @@
 // JPEG_CoreIO: a JPEG_Core whose data hooks read from and write to QKIO
 // streams; the DCT filter functions use it.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,7 @@ class PDFCODECS_API JPEG_CoreIO : public JPEG_Core {
   QKRESULT FirstFailure() const { return first_failure_; }
 
  private:
-  void Keep(std::int64_t result);
+  PDFCODECS_LOCAL void Keep(std::int64_t result);
 
   std::int64_t last_result_ = 0;
   QKIO* out_;

@@ -1,5 +1,7 @@
 // DCallback: progress reports from long operations. Tick(n) says that n
 // more units (rows, for the image decoders) are done.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // The runtime's registry of error facilities: a library registers the
 // facility number it uses in its result codes under a name.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstddef>

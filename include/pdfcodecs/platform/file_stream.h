@@ -9,6 +9,8 @@
 // in a 64 KiB buffer, so that codecs that move a byte at a time stay cheap.
 // Buffered bytes reach the file on Flush, on any other operation, and on
 // Close; call Flush to learn whether the last of them could be written.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +46,8 @@ class PDFC_PLATFORM_API QKFileStream : public QKIO {
  private:
   static constexpr std::uint32_t kBufferSize = 65536;
 
-  std::int64_t WriteThrough(const void* buffer, std::uint32_t count, std::int64_t at);
-  std::int64_t FileSize();
+  PDFC_PLATFORM_LOCAL std::int64_t WriteThrough(const void* buffer, std::uint32_t count, std::int64_t at);
+  PDFC_PLATFORM_LOCAL std::int64_t FileSize();
 
   int fd_ = -1;
   bool owns_ = false;

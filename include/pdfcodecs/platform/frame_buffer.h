@@ -1,6 +1,8 @@
 // DFrameBuffer: an image whose rows a decoder locks by index, fills and
 // unlocks again, one row at a time. DMemoryFrameBuffer keeps the whole
 // image in runtime memory, for tests and tools.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstddef>

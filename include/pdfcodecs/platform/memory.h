@@ -1,5 +1,7 @@
 // Runtime memory functions. Every block the codec library allocates goes
 // through these so that a host can account for and replace the allocator.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstddef>
@@ -25,11 +27,3 @@ struct PDFC_PLATFORM_API MKAllocated {
   static void operator delete(void* block) noexcept;
   static void operator delete[](void* block) noexcept;
 };
-
-namespace mk_testing {
-// Makes the n-th allocation from now (1 = the next one) fail, once; 0 turns
-// it off. Counts MKallocI and MKreallocI calls process-wide.
-PDFC_PLATFORM_API void FailNthAllocation(std::uint64_t n);
-// Blocks currently allocated and not freed, process-wide.
-PDFC_PLATFORM_API std::int64_t LiveBlocks();
-}  // namespace mk_testing

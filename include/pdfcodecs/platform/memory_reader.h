@@ -1,4 +1,6 @@
 // QKMemoryReader: a read-only QKIO over bytes the caller keeps alive.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstddef>

@@ -2,12 +2,14 @@
 //
 // Positions, sizes and results are signed 64-bit. A negative result is a
 // failure whose upper 32 bits are a QKRESULT (see result.h). A Read that
-// cannot deliver its whole count fails with qk_runtime::kEndOfData and the
+// cannot deliver its whole count fails with pdfcodecs::platform::rc::kEndOfData and the
 // number of bytes still available in the lower half, and consumes nothing.
 //
 // The virtual functions are declared in the runtime's slot order; the
 // Reserved* slots exist only to keep that order and are never called by the
 // codec library.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Result codes of the runtime layer and the HRESULT-like layout they share
 // with the codec library.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +20,13 @@ constexpr std::uint32_t QKResultFacility(QKRESULT r) {
 }
 
 // Codes the runtime itself returns (facilities 2 and 4).
-namespace qk_runtime {
+namespace pdfcodecs::platform::rc {
 inline constexpr QKRESULT kEndOfData = static_cast<QKRESULT>(0x820203eaU);
 inline constexpr QKRESULT kInvalidArgument = static_cast<QKRESULT>(0x82020057U);
 inline constexpr QKRESULT kNotSupported = static_cast<QKRESULT>(0x82020032U);
 inline constexpr QKRESULT kIoError = static_cast<QKRESULT>(0x8202001fU);
 inline constexpr QKRESULT kOutOfMemory = static_cast<QKRESULT>(0x820403e8U);
-}  // namespace qk_runtime
+}  // namespace pdfcodecs::platform::rc
 
 // A stream operation's 64-bit result: negative means failure, and then the
 // upper 32 bits carry the result code (the lower 32 bits may carry a count,

@@ -1,6 +1,8 @@
 // DSizedMemoryBlock: a growable in-memory QKIO with direct access to its
 // bytes. Writing past the end grows it; seeking past the end and writing
 // fills the gap with zeros.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +37,7 @@ class PDFC_PLATFORM_API DSizedMemoryBlock : public QKIO {
 
  private:
   static constexpr std::uint32_t kDirectBlock = 65536;
-  bool Reserve(std::size_t needed);
+  PDFC_PLATFORM_LOCAL bool Reserve(std::size_t needed);
 
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;

@@ -1,5 +1,7 @@
 // Text helpers the codecs need from the host system: string lengths,
 // UTF-16 to single-byte conversion and integer printing.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstddef>

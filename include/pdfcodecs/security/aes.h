@@ -1,5 +1,7 @@
 // AES block cipher (FIPS-197) with 128-, 192- and 256-bit keys, in ECB and
 // CBC mode. Lengths count whole 16-byte blocks; nothing is padded.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +30,10 @@ class PDFCODECS_API AAE : public MKAllocated {
 
  protected:
   // One full table-driven round; advances roundKey by one round key first.
-  void ForwardROUND(const std::uint32_t*& roundKey, std::uint32_t* out, const std::uint32_t* in) const;
-  void ReverseROUND(const std::uint32_t*& roundKey, std::uint32_t* out, const std::uint32_t* in) const;
-  void EncryptBlock(const unsigned char* in, unsigned char* out) const;
-  void DecryptBlock(const unsigned char* in, unsigned char* out) const;
+  PDFCODECS_LOCAL void ForwardROUND(const std::uint32_t*& roundKey, std::uint32_t* out, const std::uint32_t* in) const;
+  PDFCODECS_LOCAL void ReverseROUND(const std::uint32_t*& roundKey, std::uint32_t* out, const std::uint32_t* in) const;
+  PDFCODECS_LOCAL void EncryptBlock(const unsigned char* in, unsigned char* out) const;
+  PDFCODECS_LOCAL void DecryptBlock(const unsigned char* in, unsigned char* out) const;
 
  private:
   static constexpr int kMaxRoundKeys = 15;

@@ -1,4 +1,6 @@
 // MD5 message digest (RFC 1321).
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -22,19 +24,19 @@ class PDFCODECS_API AAD : public MKAllocated {
   static unsigned int GetHashSize() { return 16; }
 
  protected:
-  void Transform(const unsigned char* block);
+  PDFCODECS_LOCAL void Transform(const unsigned char* block);
   // Pads a copy of the message end and writes the digest field.
-  void Finalize();
-  static std::uint32_t RotateLeft(std::uint32_t x, int n);
+  PDFCODECS_LOCAL void Finalize();
+  PDFCODECS_LOCAL static std::uint32_t RotateLeft(std::uint32_t x, int n);
   // One step of round 1 to 4: a = b + rotl(a + F(b,c,d) + x + t, s).
-  static void _FF_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                   std::uint32_t t);
-  static void _GG_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                   std::uint32_t t);
-  static void _HH_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                   std::uint32_t t);
-  static void _II_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int s,
-                   std::uint32_t t);
+  PDFCODECS_LOCAL static void _FF_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                   std::uint32_t x, int s, std::uint32_t t);
+  PDFCODECS_LOCAL static void _GG_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                   std::uint32_t x, int s, std::uint32_t t);
+  PDFCODECS_LOCAL static void _HH_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                   std::uint32_t x, int s, std::uint32_t t);
+  PDFCODECS_LOCAL static void _II_(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                                   std::uint32_t x, int s, std::uint32_t t);
 
  private:
   unsigned char buffer_[64];  // the current, incomplete block

@@ -5,6 +5,9 @@
 // Passwords are bytes (null = empty); only the first 32 are used. Key
 // lengths are in bytes, 5 to 16; a longer one is treated as 16 (only 16 key
 // bytes are written). P goes into the hashes as 4 bytes, low byte first.
+// The exported names here, spellings included (`__PDF_Pad`), are fixed by the
+// library's interface: callers link against them, so do not rename or
+// "correct" them.
 #pragma once
 
 #include <cstdint>

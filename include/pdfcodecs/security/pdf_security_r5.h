@@ -3,6 +3,8 @@
 // tests that yield the file key, and the rebuilding of Perms. Passwords are
 // the bytes given (null = empty), cut to 127 bytes. The caller owns every
 // buffer a record points to.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,8 @@
 // function it calls. Passwords are the bytes given (null = empty), cut to
 // 127 bytes; preparing them (UTF-8, SASLprep) is the caller's business.
 // Perms is the same in both revisions: PDF_UpdatePerms_V5 rebuilds it.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

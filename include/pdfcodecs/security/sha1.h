@@ -1,4 +1,6 @@
 // SHA-1 message digest (FIPS 180).
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,7 @@ class PDFCODECS_API SHA1 : public MKAllocated {
   static unsigned int GetHashSize() { return 20; }
 
  private:
-  void Transform(const unsigned char* block);
+  PDFCODECS_LOCAL void Transform(const unsigned char* block);
 
   std::uint32_t state_[5];      // H0 to H4
   std::uint32_t bit_count_low_;
