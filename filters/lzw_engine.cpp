@@ -208,6 +208,7 @@ LZW_base::LZW_base()
     : code_reader_(&LZW_base::GetNextCode),
       free_node_(kFirstFree),
       table_(static_cast<Entry*>(MKallocI(sizeof(Entry) * kTableEntries, 0xFF))),
+      width_(kNarrowestCode),
       string_(static_cast<std::uint8_t*>(MKallocI(kStringBytes, 0xFF))),
       next_code_(kFirstFree),
       history_(nullptr) {

@@ -40,7 +40,6 @@ class PDFCODECS_API LZW_base : public MKAllocated {
   std::int32_t CompressNextChar();
 
  protected:
-
   // Decoding: word0 = string length, word1 = prefix code, byte = last byte.
   // Encoding: word0 = first child, word1 = next sibling, byte = symbol.
   // Decoding also keeps where the entry's string appeared in the output,
@@ -62,7 +61,7 @@ class PDFCODECS_API LZW_base : public MKAllocated {
   Entry* table_;
   std::uint32_t bit_count_ = 0;
   std::uint32_t bit_buffer_ = 0;
-  std::uint32_t width_ = 9;
+  std::uint32_t width_;
   std::uint8_t* string_;
   std::uint32_t string_length_ = 0;
   std::int32_t first_code_ = 1;
