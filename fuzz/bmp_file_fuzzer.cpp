@@ -20,8 +20,8 @@ constexpr std::uint64_t kMaxPixels = 1u << 20;  // keeps every run quick
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  bmpfile::BmpFile f;
-  if (size < 10 || !bmpfile::ParseHeaders(data, size, size, f, nullptr)) return 0;
+  pdfcodec::bmpfile::BmpFile f;
+  if (size < 10 || !pdfcodec::bmpfile::ParseHeaders(data, size, size, f, nullptr)) return 0;
   if (std::uint64_t{f.width} * f.height > kMaxPixels) return 0;
   const std::uint32_t options = std::uint32_t{data[6]} | std::uint32_t{data[7]} << 8 | std::uint32_t{data[8]} << 16 |
                                 std::uint32_t{data[9]} << 24;

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace bmpfile {
+namespace pdfcodec::bmpfile {
 namespace {
 
 std::uint32_t U16(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
@@ -82,4 +82,4 @@ bool ParseHeaders(const std::uint8_t* data, std::size_t available, std::uint64_t
   return true;
 }
 
-}  // namespace bmpfile
+}  // namespace pdfcodec::bmpfile

@@ -10,7 +10,7 @@
 
 #include "pdfcodecs/fax/bmp_decode.h"
 
-namespace bmpfile {
+namespace pdfcodec::bmpfile {
 
 // The most header bytes a file can have before its pixel array: the file
 // header, a V5 info header, three masks and 256 palette entries.
@@ -38,4 +38,4 @@ struct BmpFile {
 bool ParseHeaders(const std::uint8_t* data, std::size_t available, std::uint64_t file_size, BmpFile& file,
                   std::string* error);
 
-}  // namespace bmpfile
+}  // namespace pdfcodec::bmpfile
