@@ -48,6 +48,13 @@ class Jbig2Context : public MKAllocated {
   // deep (a chain of thousands would exhaust the stack).
   int DecodeReferredSegment(const Jbig2Segment& from, std::uint32_t number, Jbig2Page* page);
 
+  // Encode side: a page with that number (null when out of memory), and a
+  // segment stored under the next number (1, 2, ...) and listed with its
+  // page; null when out of memory (the segment is then freed).
+  Jbig2Page* CreatePage(std::uint32_t number) { return AddPage(number); }
+  Jbig2Segment* Register(std::unique_ptr<Jbig2Segment> segment);
+  const std::vector<std::unique_ptr<Jbig2Page>>& Pages() const { return pages_; }
+
   DataIn State() const { return state_; }
   std::uint8_t FileFlags() const { return file_flags_; }
   const std::vector<std::unique_ptr<Jbig2Segment>>& Segments() const { return segments_; }

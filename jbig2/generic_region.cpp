@@ -259,3 +259,11 @@ int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& sour
   step.coder.Flush();
   return 0;
 }
+
+void EncodeGenericBitmap(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ArithCoder& coder,
+                         std::uint8_t* contexts) {
+  if (params.mmr || !source.data) return;
+  EncodeStep step{coder};
+  step = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts, step);
+  coder = step.coder;
+}

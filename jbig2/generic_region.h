@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "jbig2/arith_coder.h"
 #include "jbig2/byte_buffer.h"
 #include "pdfcodecs/jbig2/jbig2_image.h"
 
@@ -39,3 +40,8 @@ int DecodeGenericBitmap(const Jbig2GenericParams& params, const std::uint8_t* da
 // Codes source and appends the code bytes (ending in the 0xFF 0xAC marker)
 // to out; 0, or -1 when memory runs out or MMR is asked for.
 int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out);
+// Codes source through a running encoder and context array (a symbol
+// dictionary codes all its bitmaps in one code stream with one array):
+// neither INITENC nor FLUSH.
+void EncodeGenericBitmap(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ArithCoder& coder,
+                         std::uint8_t* contexts);
