@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "jbig2/segment.h"
+#include "encoder_test_pages.h"
 #include "jbig2_test_support.h"
 #include "pdfcodecs/jbig2/jbig2_codec.h"
 #include "pdfcodecs/jbig2/jbig2_filters.h"
@@ -24,30 +25,9 @@ namespace {
 
 using jbig2test::Bitmap;
 using jbig2test::Bytes;
+using jbig2test::Blank;
+using jbig2test::Draw;
 
-Bitmap Blank(std::uint32_t width, std::uint32_t height, bool black = false) {
-  Bitmap b{width, height, Bytes(static_cast<std::size_t>((width + 7) / 8) * height, black ? 0xFF : 0)};
-  if (black && width % 8)
-    for (std::uint32_t y = 0; y < height; ++y)
-      b.rows[(y + 1) * ((width + 7) / 8) - 1] = static_cast<std::uint8_t>(0xFF << (8 - width % 8));
-  return b;
-}
-
-void Set(Bitmap& b, std::uint32_t x, std::uint32_t y, bool black = true) {
-  std::uint8_t& byte = b.rows[y * ((b.width + 7) / 8) + x / 8];
-  const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
-  byte = black ? byte | bit : byte & ~bit;
-}
-
-// A small glyph drawn from text rows ('#' black) at (x, y).
-void Draw(Bitmap& b, std::uint32_t x, std::uint32_t y, std::initializer_list<const char*> rows) {
-  std::uint32_t dy = 0;
-  for (const char* row : rows) {
-    for (std::uint32_t dx = 0; row[dx]; ++dx)
-      if (row[dx] == '#') Set(b, x + dx, y + dy);
-    ++dy;
-  }
-}
 
 struct PageCase {
   const char* name;
@@ -68,15 +48,15 @@ std::vector<PageCase> Pages() {
        [] {
          Bitmap b = Blank(50, 40, true);
          Draw(b, 3, 4, {"###", "# #", "###"});  // a white ring and a white dot in black
-         Set(b, 20, 20, false);
-         Set(b, 21, 21, false);
-         Set(b, 49, 39, false);
+         jbig2test::SetPixel(b, 20, 20, false);
+         jbig2test::SetPixel(b, 21, 21, false);
+         jbig2test::SetPixel(b, 49, 39, false);
          return b;
        }},
       {"diagonal_component",
        [] {
          Bitmap b = Blank(33, 33);
-         for (std::uint32_t i = 0; i < 33; ++i) Set(b, i, i);
+         for (std::uint32_t i = 0; i < 33; ++i) jbig2test::SetPixel(b, i, i);
          return b;
        }},
       {"two_identical_glyphs",
