@@ -5,6 +5,11 @@
 // built with jbig2dec (PDFCODECS_BENCH_JBIG2DEC), by jbig2dec on the same
 // bytes; both pages are checked against the PBM. Runs are named
 // "Decode/<coding>/<who>" so the ratios are printed at the end.
+//
+// Encoding of the same page, with the output size as the counter
+// code_bytes: our generic region (JBIG2Encode's mode 0), our symbol
+// coding (mode 2), our CCITT G4, and JBIG-KIT's JBIG1 encoder with its
+// default options, the generic region's yardstick ("Encode/page/...").
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +24,10 @@
 #include "pdfcodecs/platform/memory_reader.h"
 #include "pdfcodecs/platform/sized_memory_block.h"
 #include "peer_ratio.h"
+
+extern "C" {
+#include <jbig.h>
+}
 
 #ifdef PDFCODECS_BENCH_JBIG2DEC
 #include <cstdint>
@@ -190,6 +199,63 @@ void Jbig2dec(benchmark::State& state, const Bytes& (*stream_of)()) {
 }
 #endif
 
+// A page mode of DJbig2Codec to an embedded stream.
+void EncodeOurs(benchmark::State& state, std::uint32_t mode) {
+  const Page& page = TextPage();
+  if (page.rows.empty()) return state.SkipWithError("../shared/testdata/pages/text-a4-300dpi.pbm is not present");
+  std::size_t size = 0;
+  for (auto _ : state) {
+    DJbig2Codec codec;
+    codec.InitEncoder(mode << 4);
+    codec.AddPage(page.rows.data(), page.width, page.height, static_cast<std::int32_t>((page.width + 7) / 8));
+    DSizedMemoryBlock out;
+    out.Create(0, 0);
+    if (codec.Encode(&out, DJbig2Codec::kSequential) != 0) return state.SkipWithError("not encoded");
+    size = static_cast<std::size_t>(out.GetSize());
+    benchmark::DoNotOptimize(out.GetDataPtr());
+  }
+  state.counters["code_bytes"] = static_cast<double>(size);
+}
+
+void EncodeG4(benchmark::State& state) {
+  const Page& page = TextPage();
+  if (page.rows.empty()) return state.SkipWithError("../shared/testdata/pages/text-a4-300dpi.pbm is not present");
+  Bytes white_is_1 = page.rows;
+  for (auto& b : white_is_1) b = static_cast<std::uint8_t>(~b);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    QKMemoryReader in(white_is_1.data(), white_is_1.size());
+    DSizedMemoryBlock out;
+    out.Create(0, 0);
+    Compress_CCITT(&out, &in, page.width, page.height, -1, 0, 0, 1);
+    size = static_cast<std::size_t>(out.GetSize());
+  }
+  state.counters["code_bytes"] = static_cast<double>(size);
+}
+
+void CollectBytes(unsigned char* start, std::size_t len, void* out) {
+  static_cast<Bytes*>(out)->insert(static_cast<Bytes*>(out)->end(), start, start + len);
+}
+
+void EncodeJbigKit(benchmark::State& state) {
+  const Page& page = TextPage();
+  if (page.rows.empty()) return state.SkipWithError("../shared/testdata/pages/text-a4-300dpi.pbm is not present");
+  std::size_t size = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Bytes copy = page.rows;  // the encoder may write into its input
+    Bytes out;
+    state.ResumeTiming();
+    unsigned char* planes[1] = {copy.data()};
+    jbg_enc_state s;
+    jbg_enc_init(&s, page.width, page.height, 1, planes, CollectBytes, &out);
+    jbg_enc_out(&s);
+    jbg_enc_free(&s);
+    size = out.size();
+  }
+  state.counters["code_bytes"] = static_cast<double>(size);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Ours, Template0, ArithStream)->Name("Decode/Template0/ours")->Unit(benchmark::kMillisecond);
@@ -198,3 +264,8 @@ BENCHMARK_CAPTURE(Ours, MMR, MmrStream)->Name("Decode/MMR/ours")->Unit(benchmark
 BENCHMARK_CAPTURE(Jbig2dec, Template0, ArithStream)->Name("Decode/Template0/jbig2dec")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2dec, MMR, MmrStream)->Name("Decode/MMR/jbig2dec")->Unit(benchmark::kMillisecond);
 #endif
+
+BENCHMARK_CAPTURE(EncodeOurs, Generic, 0u)->Name("Encode/page/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeJbigKit)->Name("Encode/page/JBIG-KIT")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EncodeOurs, Symbols, 2u)->Name("Encode/symbols/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeG4)->Name("Encode/G4/ours")->Unit(benchmark::kMillisecond);

@@ -76,6 +76,16 @@ class Jbig2ArithCoder {
   void InitEncoder(Jbig2ByteBuffer* out);
   // ENCODE: one decision d (0 or 1) in context cx.
   void Encode(std::uint8_t& cx, int d);
+  // n MPS decisions in context cx at once, when none of them renormalises
+  // (A stays at or above 0x8000): exactly what n calls of Encode would do.
+  // False (nothing done) otherwise.
+  bool EncodeMpsRun(std::uint8_t cx, std::uint32_t n) {
+    const std::uint32_t total = kJbig2MqTable[cx & 0x7F].qe * n;
+    if (a_ < total + 0x8000) return false;
+    a_ -= total;
+    c_ += total;
+    return true;
+  }
   // FLUSH, then the 0xFF 0xAC marker (0xAC alone after a 0xFF).
   void Flush();
 

@@ -20,24 +20,24 @@ int Jbig2PageInfoWriter::Encode(Jbig2Context*) {
   const bool striped = page_.striped && page_.max_stripe_size != 0;
   data.AppendBE16(static_cast<std::uint16_t>(striped ? (page_.max_stripe_size & 0x7FFF) | 0x8000 : 0));
   encoded = true;
-  return data.Size() == 19 ? 0 : -1;
+  return data.Failed() ? -1 : 0;
 }
 
 int Jbig2GenericRegionWriter::Encode(Jbig2Context*) {
   if (encoded) return 0;
   encoded = true;
   if (!bitmap_) return -1;
-  return WriteGenericRegionData(data, *bitmap_, x_, y_);
+  return WriteGenericRegionData(data, *bitmap_, x_, y_) < 0 || data.Failed() ? -1 : 0;
 }
 
 int Jbig2SymbolDictWriter::Encode(Jbig2Context*) {
   if (encoded) return 0;
   encoded = true;
-  return WriteSymbolDictionaryData(data, symbols_);
+  return WriteSymbolDictionaryData(data, symbols_) < 0 || data.Failed() ? -1 : 0;
 }
 
 int Jbig2TextRegionWriter::Encode(Jbig2Context*) {
   if (encoded) return 0;
   encoded = true;
-  return WriteTextRegionData(data, page_, instances_, symbol_widths_);
+  return WriteTextRegionData(data, page_, instances_, symbol_widths_) < 0 || data.Failed() ? -1 : 0;
 }

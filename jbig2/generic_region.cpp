@@ -141,6 +141,17 @@ Step RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* c
           continue;
         }
       }
+      if constexpr (kNominal && !Step::kWrites) {
+        // The encoder's side of the same shortcut: a white byte in white
+        // surroundings is eight MPS decisions in context 0.
+        if (count == 8 && source_byte == 0 && (current & s.current_mask) == 0 && (w1 | w2) == 0 &&
+            contexts[0] < 0x80 && step.coder.EncodeMpsRun(contexts[0], 8)) {
+          current <<= 8;
+          w1 = (w1 << 8) | load(above1, bx + 3);
+          w2 = (w2 << 8) | load(above2, bx + 3);
+          continue;
+        }
+      }
 #pragma GCC unroll 8
       for (unsigned k = 0; k < 8; ++k) {
         if (k >= count) break;

@@ -115,7 +115,7 @@ std::int32_t DJBIG2_Codec::Encode() {
                                                     kJbig2ImmediateLosslessGenericRegion, {}, s.page_counter, 0);
   ++s.segment_counter;
   const std::size_t data_start = s.pending.Size();
-  if (WriteGenericRegionData(s.pending, region, box.left, box.top) < 0) return -1;
+  if (WriteGenericRegionData(s.pending, region, box.left, box.top) < 0 || s.pending.Failed()) return -1;
   // The length goes in at once, before any of it can be drained.
   PatchBE32(s.pending, length_at, static_cast<std::uint32_t>(s.pending.Size() - data_start));
   return 0;

@@ -94,6 +94,7 @@ QKRESULT WriteBuffer(QKIO* output, const Jbig2ByteBuffer& bytes) {
 QKRESULT WriteHeader(QKIO* output, const Jbig2Segment& segment) {
   Jbig2ByteBuffer header;
   AppendSegmentHeader(header, segment);
+  if (header.Failed()) return -1;
   return WriteBuffer(output, header);
 }
 
