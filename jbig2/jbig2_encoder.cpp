@@ -161,13 +161,14 @@ std::int32_t DJbig2Codec::Encode(QKIO* output, std::uint32_t flags) {
       if ((result = segment->Encode(&context)) < 0) return result;
     }
   }
-  const auto& segments = context.Segments();
-  if ((flags & kEndOfFile) && (segments.empty() || segments.back()->type != kJbig2EndOfFile) &&
-      !RegisterNew<Jbig2Segment>(context, kJbig2EndOfFile, 0))
-    return -1;
-
   const bool header = (flags & kFileHeader) != 0;
   const bool sequential = !header || (flags & kSequential) != 0;
+  // A random-access file always ends its headers with an end-of-file
+  // segment: without one a reader cannot tell where the data start.
+  const auto& segments = context.Segments();
+  if (((flags & kEndOfFile) || !sequential) && (segments.empty() || segments.back()->type != kJbig2EndOfFile) &&
+      !RegisterNew<Jbig2Segment>(context, kJbig2EndOfFile, 0))
+    return -1;
   if (header) {
     std::uint8_t file_header[13];
     std::memcpy(file_header, kFileId, sizeof kFileId);

@@ -97,6 +97,10 @@ const Form kForms[] = {
     {"sequential_file", DJbig2Codec::kSequential | DJbig2Codec::kFileHeader | DJbig2Codec::kEndOfFile,
      DJbig2Codec::kEndOfPageSegments, false},
     {"random_access_file", DJbig2Codec::kFileHeader | DJbig2Codec::kEndOfFile, 0, false},
+    {"embedded_end_of_file", DJbig2Codec::kEndOfFile, 0, true},
+    {"sequential_file_without_end", DJbig2Codec::kSequential | DJbig2Codec::kFileHeader, 0, false},
+    // The end-of-file segment is written even when not asked for.
+    {"random_access_file_end_implied", DJbig2Codec::kFileHeader, DJbig2Codec::kEndOfPageSegments, false},
 };
 
 Bytes EncodePage(const Bitmap& page, std::uint32_t mode, const Form& form) {
@@ -160,6 +164,7 @@ TEST_P(EncoderRoundTrip, OurDecoderGivesThePageBack) {
     GTEST_SKIP() << "this decoder does not read symbol dictionaries yet; jbig2dec checks symbol mode";
   const jbig2test::PageResult r =
       jbig2test::DecodeStream(stream_, 4096, form_.embedded ? DJbig2Codec::kEmbedded : 0);
+  // A random-access file is complete once its last data have arrived.
   EXPECT_EQ(r.pump, form_.flags & DJbig2Codec::kSequential || form_.embedded ? 0 : 1);
   EXPECT_EQ(r.predecode, 0);
   EXPECT_EQ(r.decode, 0);

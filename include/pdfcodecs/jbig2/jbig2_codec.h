@@ -74,7 +74,7 @@ class PDFCODECS_API DJbig2Codec : public MKAllocated {
   // Encode flags.
   static constexpr std::uint32_t kSequential = 0x1000;
   static constexpr std::uint32_t kFileHeader = 0x2000;  // without it: sequential, no header (PDF)
-  static constexpr std::uint32_t kEndOfFile = 0x4000;
+  static constexpr std::uint32_t kEndOfFile = 0x4000;  // always in a random-access file
 
   void InitEncoder(std::uint32_t options);
   // Copies the page (1 = black); 0, or -1 when not in encode mode, the
