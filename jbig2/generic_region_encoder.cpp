@@ -75,6 +75,7 @@ std::int32_t DJBIG2_Codec::SetInBuffer(const unsigned char* data, std::uint32_t 
   DJBig2Image& page = *s.page;
   const std::uint32_t packed = page.PackedRowBytes();
   std::uint32_t at = 0;
+  if (!data) size = 0;
   while (at < size && s.taken < s.expected) {
     const auto y = static_cast<std::uint32_t>(s.taken / packed);
     const auto x = static_cast<std::uint32_t>(s.taken % packed);
