@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jbig2/huffman_table.h"
 #include "jbig2/page.h"
 #include "jbig2/segment.h"
 #include "pdfcodecs/platform/memory.h"
@@ -48,6 +49,10 @@ class Jbig2Context : public MKAllocated {
   // deep (a chain of thousands would exhaust the stack).
   int DecodeReferredSegment(const Jbig2Segment& from, std::uint32_t number, Jbig2Page* page);
 
+  // Standard code table B.(index + 1), built on first use and kept; null
+  // when memory runs out.
+  const Jbig2HuffmanTable* StandardTable(unsigned index);
+
   DataIn State() const { return state_; }
   std::uint8_t FileFlags() const { return file_flags_; }
   const std::vector<std::unique_ptr<Jbig2Segment>>& Segments() const { return segments_; }
@@ -77,6 +82,7 @@ class Jbig2Context : public MKAllocated {
   std::vector<std::unique_ptr<Jbig2Page>> pages_;
   // Page number -> page: one lookup per segment, however many pages.
   std::unordered_map<std::uint32_t, Jbig2Page*> page_index_;
+  std::unique_ptr<Jbig2HuffmanTable> standard_tables_[kJbig2StandardTableCount];
   int reference_depth_ = 0;
   std::size_t grouped_ = 0;  // segments PreDecode has put into pages
 };

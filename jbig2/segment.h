@@ -19,6 +19,9 @@ inline constexpr std::uint32_t kJbig2UnknownLength = 0xFFFFFFFFu;
 // Segment types the decoder front knows by number.
 enum Jbig2SegmentType : std::uint8_t {
   kJbig2SymbolDictionary = 0,
+  kJbig2IntermediateTextRegion = 4,
+  kJbig2ImmediateTextRegion = 6,
+  kJbig2ImmediateLosslessTextRegion = 7,
   kJbig2IntermediateGenericRegion = 36,
   kJbig2ImmediateGenericRegion = 38,
   kJbig2ImmediateLosslessGenericRegion = 39,

@@ -5,9 +5,20 @@
 #include "jbig2/jbig2_new.h"
 #include "jbig2/page_segments.h"
 #include "jbig2/segment.h"
+#include "jbig2/symbol_dictionary.h"
+#include "jbig2/tables_segment.h"
+#include "jbig2/text_region_segment.h"
 
 Jbig2Segment* CreateJbig2Segment(std::uint8_t type) {
   switch (type) {
+    case kJbig2SymbolDictionary:
+      return Jbig2New<Jbig2SymbolDictionarySegment>();
+    case kJbig2IntermediateTextRegion:
+    case kJbig2ImmediateTextRegion:
+    case kJbig2ImmediateLosslessTextRegion:
+      return Jbig2New<Jbig2TextRegionSegment>();
+    case kJbig2Tables:
+      return Jbig2New<Jbig2TablesSegment>();
     case kJbig2IntermediateGenericRegion:
     case kJbig2ImmediateGenericRegion:
     case kJbig2ImmediateLosslessGenericRegion:
