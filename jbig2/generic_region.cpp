@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "jbig2/arith_coder.h"
+#include "jbig2/context_array.h"
 #include "jbig2/jbig2_new.h"
 #include "pdfcodecs/fax/ccitt_codec.h"
 
@@ -168,16 +169,6 @@ Step RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* c
   return step;
 }
 
-struct ContextArray {
-  explicit ContextArray(std::size_t size) : bytes(static_cast<std::uint8_t*>(MKallocI(size, 0xFF))) {
-    if (bytes) std::memset(bytes, 0, size);
-  }
-  ~ContextArray() { MKfree(bytes); }
-  ContextArray(const ContextArray&) = delete;
-  ContextArray& operator=(const ContextArray&) = delete;
-  std::uint8_t* bytes;
-};
-
 template <bool kNominal, class Step>
 Step RunTemplate(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
   switch (p.gb_template & 3) {
@@ -209,14 +200,20 @@ std::size_t GenericContextSize(std::uint8_t gb_template) {
   return kSizes[gb_template & 3];
 }
 
+int DecodeGenericArith(const Jbig2GenericParams& params, Jbig2ArithCoder& coder, std::uint8_t* contexts,
+                       DJBig2Image& target) {
+  if (!contexts || !target.data) return -1;
+  DecodeStep step{coder};
+  coder = RunGenericPath(params, target, contexts, step).coder;
+  return 0;
+}
+
 int DecodeGenericArith(const Jbig2GenericParams& params, const std::uint8_t* data, std::size_t length,
                        DJBig2Image& target) {
-  ContextArray contexts(GenericContextSize(params.gb_template));
-  if (!contexts.bytes || !target.data) return -1;
-  DecodeStep step;
-  step.coder.InitDecoder(data, length);
-  RunGenericPath(params, target, contexts.bytes, step);
-  return 0;
+  Jbig2ContextArray contexts(GenericContextSize(params.gb_template));
+  Jbig2ArithCoder coder;
+  coder.InitDecoder(data, length);
+  return DecodeGenericArith(params, coder, contexts.Bytes(), target);
 }
 
 // MMR is T.6 coding without end-of-line codes or row alignment: the fax
@@ -250,12 +247,12 @@ int DecodeGenericBitmap(const Jbig2GenericParams& params, const std::uint8_t* da
 
 int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out) {
   if (params.mmr || !source.data) return -1;
-  ContextArray contexts(GenericContextSize(params.gb_template));
-  if (!contexts.bytes) return -1;
+  Jbig2ContextArray contexts(GenericContextSize(params.gb_template));
+  if (!contexts.Bytes()) return -1;
   EncodeStep step;
   step.coder.InitEncoder(&out);
   // The loop only reads the image when encoding.
-  step = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts.bytes, step);
+  step = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts.Bytes(), step);
   step.coder.Flush();
   return 0;
 }
