@@ -6,7 +6,9 @@
 // elsewhere (or with USESKIP) they are read from the bitmap per pixel.
 #include "jbig2/generic_region.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "jbig2/arith_coder.h"
@@ -30,7 +32,7 @@ struct TemplateShape {
   std::uint16_t sltp;  // TPGDON's context
   unsigned at_count;
   unsigned at_bit[4];  // context bit of each AT pixel
-  std::int8_t nominal_at[8];
+  std::int16_t nominal_at[8];
 };
 
 constexpr TemplateShape kShapes[4] = {
@@ -42,7 +44,7 @@ constexpr TemplateShape kShapes[4] = {
 
 bool AtIsNominal(const Jbig2GenericParams& p) {
   const TemplateShape& s = kShapes[p.gb_template & 3];
-  return std::memcmp(p.at, s.nominal_at, 2 * s.at_count) == 0;
+  return std::equal(p.at, p.at + 2 * s.at_count, s.nominal_at);
 }
 
 // Decoding: decide and store. Encoding: code the pixel already there.
@@ -192,7 +194,8 @@ Step RunGenericPath(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_
 }  // namespace
 
 void SetNominalAt(Jbig2GenericParams& params) {
-  std::memcpy(params.at, kShapes[params.gb_template & 3].nominal_at, sizeof params.at);
+  std::copy(std::begin(kShapes[params.gb_template & 3].nominal_at), std::end(kShapes[params.gb_template & 3].nominal_at),
+            params.at);
 }
 
 std::size_t GenericContextSize(std::uint8_t gb_template) {

@@ -17,7 +17,9 @@ struct Jbig2GenericParams {
   // With use_skip, pixels whose skip bit is 1 are not coded and decode as 0
   // (an encoder's source must hold them as 0 too: they are context).
   const DJBig2Image* skip = nullptr;
-  std::int8_t at[8] = {3, -1, -3, -1, 2, -2, -2, -2};  // (x, y) pairs; templates 1-3 use the first
+  // (x, y) pairs; templates 1-3 use the first. Wider than the bytes a
+  // segment codes them in: a pattern dictionary's first one is -HDPW.
+  std::int16_t at[8] = {3, -1, -3, -1, 2, -2, -2, -2};
 };
 
 // The AT pixels each template starts from.
