@@ -6,10 +6,13 @@
 // elsewhere (or with USESKIP) they are read from the bitmap per pixel.
 #include "jbig2/generic_region.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "jbig2/arith_coder.h"
+#include "jbig2/context_array.h"
 #include "jbig2/jbig2_new.h"
 #include "pdfcodecs/fax/ccitt_codec.h"
 
@@ -29,7 +32,7 @@ struct TemplateShape {
   std::uint16_t sltp;  // TPGDON's context
   unsigned at_count;
   unsigned at_bit[4];  // context bit of each AT pixel
-  std::int8_t nominal_at[8];
+  std::int16_t nominal_at[8];
 };
 
 constexpr TemplateShape kShapes[4] = {
@@ -41,7 +44,7 @@ constexpr TemplateShape kShapes[4] = {
 
 bool AtIsNominal(const Jbig2GenericParams& p) {
   const TemplateShape& s = kShapes[p.gb_template & 3];
-  return std::memcmp(p.at, s.nominal_at, 2 * s.at_count) == 0;
+  return std::equal(p.at, p.at + 2 * s.at_count, s.nominal_at);
 }
 
 // Decoding: decide and store. Encoding: code the pixel already there.
@@ -168,16 +171,6 @@ Step RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* c
   return step;
 }
 
-struct ContextArray {
-  explicit ContextArray(std::size_t size) : bytes(static_cast<std::uint8_t*>(MKallocI(size, 0xFF))) {
-    if (bytes) std::memset(bytes, 0, size);
-  }
-  ~ContextArray() { MKfree(bytes); }
-  ContextArray(const ContextArray&) = delete;
-  ContextArray& operator=(const ContextArray&) = delete;
-  std::uint8_t* bytes;
-};
-
 template <bool kNominal, class Step>
 Step RunTemplate(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
   switch (p.gb_template & 3) {
@@ -201,7 +194,8 @@ Step RunGenericPath(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_
 }  // namespace
 
 void SetNominalAt(Jbig2GenericParams& params) {
-  std::memcpy(params.at, kShapes[params.gb_template & 3].nominal_at, sizeof params.at);
+  std::copy(std::begin(kShapes[params.gb_template & 3].nominal_at), std::end(kShapes[params.gb_template & 3].nominal_at),
+            params.at);
 }
 
 std::size_t GenericContextSize(std::uint8_t gb_template) {
@@ -209,14 +203,20 @@ std::size_t GenericContextSize(std::uint8_t gb_template) {
   return kSizes[gb_template & 3];
 }
 
+int DecodeGenericArith(const Jbig2GenericParams& params, Jbig2ArithCoder& coder, std::uint8_t* contexts,
+                       DJBig2Image& target) {
+  if (!contexts || !target.data) return -1;
+  DecodeStep step{coder};
+  coder = RunGenericPath(params, target, contexts, step).coder;
+  return 0;
+}
+
 int DecodeGenericArith(const Jbig2GenericParams& params, const std::uint8_t* data, std::size_t length,
                        DJBig2Image& target) {
-  ContextArray contexts(GenericContextSize(params.gb_template));
-  if (!contexts.bytes || !target.data) return -1;
-  DecodeStep step;
-  step.coder.InitDecoder(data, length);
-  RunGenericPath(params, target, contexts.bytes, step);
-  return 0;
+  Jbig2ContextArray contexts(GenericContextSize(params.gb_template));
+  Jbig2ArithCoder coder;
+  coder.InitDecoder(data, length);
+  return DecodeGenericArith(params, coder, contexts.Bytes(), target);
 }
 
 // MMR is T.6 coding without end-of-line codes or row alignment: the fax
@@ -250,12 +250,12 @@ int DecodeGenericBitmap(const Jbig2GenericParams& params, const std::uint8_t* da
 
 int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out) {
   if (params.mmr || !source.data) return -1;
-  ContextArray contexts(GenericContextSize(params.gb_template));
-  if (!contexts.bytes) return -1;
+  Jbig2ContextArray contexts(GenericContextSize(params.gb_template));
+  if (!contexts.Bytes()) return -1;
   EncodeStep step;
   step.coder.InitEncoder(&out);
   // The loop only reads the image when encoding.
-  step = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts.bytes, step);
+  step = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts.Bytes(), step);
   step.coder.Flush();
   return 0;
 }

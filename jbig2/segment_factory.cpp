@@ -4,6 +4,7 @@
 #include "jbig2/generic_region_segment.h"
 #include "jbig2/jbig2_new.h"
 #include "jbig2/page_segments.h"
+#include "jbig2/refinement_region_segment.h"
 #include "jbig2/segment.h"
 #include "jbig2/symbol_dictionary.h"
 #include "jbig2/tables_segment.h"
@@ -23,6 +24,10 @@ Jbig2Segment* CreateJbig2Segment(std::uint8_t type) {
     case kJbig2ImmediateGenericRegion:
     case kJbig2ImmediateLosslessGenericRegion:
       return Jbig2New<Jbig2GenericRegionSegment>();
+    case kJbig2IntermediateRefinementRegion:
+    case kJbig2ImmediateRefinementRegion:
+    case kJbig2ImmediateLosslessRefinementRegion:
+      return Jbig2New<Jbig2RefinementRegionSegment>();
     case kJbig2PageInformation:
       return Jbig2New<Jbig2PageInfoSegment>();
     case kJbig2EndOfStripe:

@@ -1,7 +1,10 @@
-// The files of the shared suite (other encoders' output):
-// each decodes to bitmap.pbm as a whole file, byte by byte, and (where it
+// The files of the shared suite (other encoders' output) by the region
+// kinds they use: each decodes to bitmap.pbm as a whole file, byte by byte, and (where it
 // is sequential) as an embedded stream through JBIG2Decode.
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 #include "jbig2_test_support.h"
 #include "pdfcodecs/jbig2/jbig2_filters.h"
@@ -14,36 +17,57 @@ namespace {
 using jbig2test::Bitmap;
 using jbig2test::Bytes;
 
-// Every file of the suite but annex-h.jbig2 (three pages of its own).
-const char* const kPageFiles[] = {
-    "bitmap-composite-and-xnor-halftone.jbig2",
-    "bitmap-composite-and-xnor-refine.jbig2",
-    "bitmap-composite-and-xnor-text.jbig2",
-    "bitmap-composite-and-xnor.jbig2",
-    "bitmap-composite-or-xor-replace-refine.jbig2",
-    "bitmap-composite-or-xor-replace-text.jbig2",
+const char* const kGenericRegionFiles[] = {
+    "bitmap.jbig2",
+    "bitmap-template1.jbig2",
+    "bitmap-template1-tpgdon.jbig2",
+    "bitmap-template2.jbig2",
+    "bitmap-template2-tpgdon.jbig2",
+    "bitmap-template2-customat.jbig2",
+    "bitmap-template2-customat-tpgdon.jbig2",
+    "bitmap-template3-tpgdon.jbig2",
+    "bitmap-template3-customat-tpgdon.jbig2",
+    "bitmap-tpgdon.jbig2",
     "bitmap-customat-tpgdon.jbig2",
-    "bitmap-halftone-10bpp-mmr.jbig2",
+    "bitmap-mmr.jbig2",
+    "bitmap-stripe.jbig2",
+    "bitmap-stripe-last-implicit.jbig2",
+    "bitmap-initially-unknown-size.jbig2",
+    "bitmap-p32-eof.jbig2",
+    "bitmap-randomaccess.jbig2",
+    "bitmap-trailing-7fff-stripped.jbig2",
+    "bitmap-trailing-7fff-stripped-harder.jbig2",
+    "bitmap-composite-and-xnor.jbig2",
+};
+
+const char* const kRefinementFiles[] = {
+    "bitmap-refine.jbig2",
+    "bitmap-refine-customat.jbig2",
+    "bitmap-refine-lossless.jbig2",
+    "bitmap-refine-page.jbig2",
+    "bitmap-refine-page-subrect.jbig2",
+    "bitmap-refine-refine.jbig2",
+    "bitmap-composite-and-xnor-refine.jbig2",
+    "bitmap-composite-or-xor-replace-refine.jbig2",
+    "bitmap-trailing-7fff-stripped-harder-refine.jbig2",
+};
+
+const char* const kHalftoneFiles[] = {
+    "bitmap-halftone.jbig2",
     "bitmap-halftone-10bpp.jbig2",
+    "bitmap-halftone-10bpp-mmr.jbig2",
     "bitmap-halftone-composite.jbig2",
     "bitmap-halftone-global.jbig2",
     "bitmap-halftone-skip-dummy.jbig2",
     "bitmap-halftone-skip-grid.jbig2",
     "bitmap-halftone-template2.jbig2",
     "bitmap-halftone-template3.jbig2",
-    "bitmap-halftone.jbig2",
-    "bitmap-initially-unknown-size.jbig2",
-    "bitmap-mmr.jbig2",
-    "bitmap-p32-eof.jbig2",
-    "bitmap-randomaccess.jbig2",
-    "bitmap-refine-customat.jbig2",
-    "bitmap-refine-lossless.jbig2",
-    "bitmap-refine-page-subrect.jbig2",
-    "bitmap-refine-page.jbig2",
-    "bitmap-refine-refine.jbig2",
-    "bitmap-refine.jbig2",
-    "bitmap-stripe-last-implicit.jbig2",
-    "bitmap-stripe.jbig2",
+    "bitmap-composite-and-xnor-halftone.jbig2",
+};
+
+const char* const kSymbolTextFiles[] = {
+    "bitmap-composite-and-xnor-text.jbig2",
+    "bitmap-composite-or-xor-replace-text.jbig2",
     "bitmap-symbol-context-reuse-huffman-refagg.jbig2",
     "bitmap-symbol-empty.jbig2",
     "bitmap-symbol-global.jbig2",
@@ -72,27 +96,23 @@ const char* const kPageFiles[] = {
     "bitmap-symbol-texttoprighttranspose.jbig2",
     "bitmap-symbol-texttranspose.jbig2",
     "bitmap-symbol.jbig2",
-    "bitmap-template1-tpgdon.jbig2",
-    "bitmap-template1.jbig2",
-    "bitmap-template2-customat-tpgdon.jbig2",
-    "bitmap-template2-customat.jbig2",
-    "bitmap-template2-tpgdon.jbig2",
-    "bitmap-template2.jbig2",
-    "bitmap-template3-customat-tpgdon.jbig2",
-    "bitmap-template3-tpgdon.jbig2",
-    "bitmap-tpgdon.jbig2",
-    "bitmap-trailing-7fff-stripped-harder-refine.jbig2",
-    "bitmap-trailing-7fff-stripped-harder.jbig2",
-    "bitmap-trailing-7fff-stripped.jbig2",
-    "bitmap.jbig2",
 };
+
+std::vector<const char*> AllFiles() {
+  std::vector<const char*> names;
+  names.insert(names.end(), std::begin(kGenericRegionFiles), std::end(kGenericRegionFiles));
+  names.insert(names.end(), std::begin(kRefinementFiles), std::end(kRefinementFiles));
+  names.insert(names.end(), std::begin(kHalftoneFiles), std::end(kHalftoneFiles));
+  names.insert(names.end(), std::begin(kSymbolTextFiles), std::end(kSymbolTextFiles));
+  return names;
+}
 
 Bitmap ExpectedPage() { return jbig2test::ReadPbm(testsupport::SharedTestData() / "jbig2" / "bitmap.pbm"); }
 
 TEST(Jbig2Files, WholeFilesDecodeToTheReferencePage) {
   REQUIRE_SHARED_TESTDATA();
   const Bitmap expected = ExpectedPage();
-  for (const char* name : kPageFiles) {
+  for (const char* name : AllFiles()) {
     const Bytes file = testsupport::ReadFile(testsupport::SharedTestData() / "jbig2" / name);
     for (std::size_t piece : {file.size(), std::size_t{1}, std::size_t{7}}) {
       const jbig2test::PageResult r = jbig2test::DecodeStream(file, piece);
@@ -107,7 +127,7 @@ TEST(Jbig2Files, WholeFilesDecodeToTheReferencePage) {
 TEST(Jbig2Files, EmbeddedStreamsDecodeThroughJbig2Decode) {
   REQUIRE_SHARED_TESTDATA();
   const Bitmap expected = ExpectedPage();
-  for (const char* name : kPageFiles) {
+  for (const char* name : AllFiles()) {
     const Bytes file = testsupport::ReadFile(testsupport::SharedTestData() / "jbig2" / name);
     if (!(file[8] & 1)) continue;  // random-access: no embedded form
     const std::size_t header = (file[8] & 2) ? 9 : 13;
