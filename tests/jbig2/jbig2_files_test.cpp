@@ -3,6 +3,7 @@
 // is sequential) as an embedded stream through JBIG2Decode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -121,6 +122,38 @@ TEST(Jbig2Files, WholeFilesDecodeToTheReferencePage) {
       EXPECT_EQ(r.decode, 0) << name << " pieces of " << piece;
       EXPECT_TRUE(r.page == expected) << name << " pieces of " << piece;
     }
+  }
+}
+
+// The three-page example stream: its third page repeats a 37 x 8 area of
+// the second one at (4, 1).
+TEST(Jbig2Files, AnnexHStreamGivesItsThreePages) {
+  REQUIRE_SHARED_TESTDATA();
+  const Bytes file = testsupport::ReadFile(testsupport::SharedTestData() / "jbig2" / "annex-h.jbig2");
+  for (std::size_t piece : {file.size(), std::size_t{1}}) {
+    jbig2test::PageResult pages[3];
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      pages[i] = jbig2test::DecodeStream(file, piece, 0, i);
+      EXPECT_EQ(pages[i].pages, 3u);
+      EXPECT_EQ(pages[i].decode, 0) << "page " << i + 1 << " pieces of " << piece;
+    }
+    EXPECT_EQ(pages[0].page.width, 64u);
+    EXPECT_EQ(pages[0].page.height, 56u);
+    EXPECT_EQ(pages[1].page.width, 64u);
+    EXPECT_EQ(pages[1].page.height, 56u);
+    const Bitmap& third = pages[2].page;
+    ASSERT_EQ(third.width, 37u);
+    ASSERT_EQ(third.height, 8u);
+    EXPECT_NE(std::count(pages[1].page.rows.begin(), pages[1].page.rows.end(), 0), 
+              static_cast<std::ptrdiff_t>(pages[1].page.rows.size()));
+    const std::uint32_t second_packed = (pages[1].page.width + 7) / 8, third_packed = (third.width + 7) / 8;
+    auto pixel = [](const Bytes& rows, std::uint32_t packed, std::uint32_t x, std::uint32_t y) {
+      return (rows[y * packed + x / 8] >> (7 - x % 8)) & 1;
+    };
+    for (std::uint32_t y = 0; y < third.height; ++y)
+      for (std::uint32_t x = 0; x < third.width; ++x)
+        ASSERT_EQ(pixel(third.rows, third_packed, x, y), pixel(pages[1].page.rows, second_packed, x + 4, y + 1))
+            << x << "," << y << " pieces of " << piece;
   }
 }
 
