@@ -59,6 +59,19 @@ class PDFCODECS_API DJbig2Codec : public MKAllocated {
   // The file flags byte of the stream (bit 0 sequential); for tools.
   std::uint8_t GetFileFlags() const;
 
+  // The segment headers read so far, in stream order; for tools.
+  struct SegmentInfo {
+    std::uint32_t number;
+    std::uint8_t type;
+    std::uint32_t page;  // 0: no page (global)
+    std::uint32_t data_length;  // 0xFFFFFFFF: unknown
+    const std::uint32_t* referred;  // valid while the codec lives
+    std::uint32_t referred_count;
+  };
+  std::uint32_t GetSegmentCount() const;
+  // False past the last segment or when not in decode mode.
+  bool GetSegmentInfo(std::uint32_t index, SegmentInfo& info) const;
+
  private:
   bool Decoding() const { return (mode_ & 1) != 0 && context_ != nullptr; }
 
