@@ -1,15 +1,21 @@
-// JBIG2 generic-region page decoding: a real A4 page at 300 dpi
+// JBIG2 page decoding. Generic regions: a real A4 page at 300 dpi
 // (../shared/testdata/pages/text-a4-300dpi.pbm) coded here as one template-0
 // arithmetic region with our encoder, and as one MMR region through the fax
 // encoder, then decoded from the embedded stream by DJbig2Codec and, when
 // built with jbig2dec (PDFCODECS_BENCH_JBIG2DEC), by jbig2dec on the same
-// bytes; both pages are checked against the PBM. Runs are named
+// bytes; both pages are checked against the PBM. Symbols and text: every
+// ../shared/testdata/jbig2/bitmap-symbol*.jbig2 file (dictionaries and
+// text regions, arithmetic and Huffman, refinement, all corners) decoded
+// whole, each page checked against bitmap.pbm. Runs are named
 // "Decode/<coding>/<who>" so the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,11 +42,12 @@ struct Page {
   Bytes rows;  // packed, 1 = black
 };
 
-const Page& TextPage() {
-  static const Page page = [] {
+const std::string kSharedData = std::string(PDFCODECS_SOURCE_DIR) + "/../shared/testdata/";
+
+// A binary PBM; no rows when it is missing or not one.
+Page ReadPbm(const std::string& path) {
     Page p;
-    std::ifstream in(std::string(PDFCODECS_SOURCE_DIR) + "/../shared/testdata/pages/text-a4-300dpi.pbm",
-                     std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::string magic;
     in >> magic;
     auto number = [&] {
@@ -61,7 +68,10 @@ const Page& TextPage() {
     in.read(reinterpret_cast<char*>(p.rows.data()), static_cast<std::streamsize>(p.rows.size()));
     if (magic != "P4" || !in) p.rows.clear();
     return p;
-  }();
+}
+
+const Page& TextPage() {
+  static const Page page = ReadPbm(kSharedData + "pages/text-a4-300dpi.pbm");
   return page;
 }
 
@@ -137,8 +147,7 @@ const Bytes& MmrStream() {
   return stream;
 }
 
-bool SameAsPage(const std::uint8_t* data, std::uint32_t stride) {
-  const Page& page = TextPage();
+bool SameAs(const Page& page, const std::uint8_t* data, std::uint32_t stride) {
   const std::uint32_t packed = (page.width + 7) / 8;
   const auto mask = static_cast<std::uint8_t>(0xFF << ((8 - page.width % 8) % 8));
   for (std::uint32_t y = 0; y < page.height; ++y) {
@@ -147,6 +156,55 @@ bool SameAsPage(const std::uint8_t* data, std::uint32_t stride) {
     if (std::memcmp(got, want, packed - 1) != 0 || ((got[packed - 1] ^ want[packed - 1]) & mask) != 0) return false;
   }
   return true;
+}
+
+bool SameAsPage(const std::uint8_t* data, std::uint32_t stride) { return SameAs(TextPage(), data, stride); }
+
+// The symbol/text files of the shared suite and the page they all give.
+const std::vector<Bytes>& SymbolFiles() {
+  static const std::vector<Bytes> files = [] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(kSharedData + "jbig2", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("bitmap-symbol", 0) == 0) names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<Bytes> loaded;
+    for (const std::string& name : names) {
+      std::ifstream in(name, std::ios::binary);
+      loaded.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return loaded;
+  }();
+  return files;
+}
+
+const Page& SymbolPage() {
+  static const Page page = ReadPbm(kSharedData + "jbig2/bitmap.pbm");
+  return page;
+}
+
+void OursSymbolFiles(benchmark::State& state) {
+  const std::vector<Bytes>& files = SymbolFiles();
+  if (files.empty() || SymbolPage().rows.empty())
+    return state.SkipWithError("../shared/testdata/jbig2 is not present");
+  std::size_t same = 0;
+  for (auto _ : state) {
+    for (const Bytes& file : files) {
+      DJbig2Codec codec;
+      codec.InitDecoder(0, nullptr, nullptr, nullptr, 0);
+      codec.PumpData(file.data(), static_cast<std::uint32_t>(file.size()));
+      codec.PreDecode();
+      codec.DecodePage(0);
+      const unsigned char* data = codec.GetPageData(0);
+      benchmark::DoNotOptimize(data);
+      if (same < files.size() && data && SameAs(SymbolPage(), data, DJBig2Image::StrideFor(SymbolPage().width)))
+        ++same;
+    }
+  }
+  if (same < files.size()) state.SkipWithError("a page of ours differs from bitmap.pbm");
+  state.counters["files"] = static_cast<double>(files.size());
 }
 
 void Ours(benchmark::State& state, const Bytes& (*stream_of)()) {
@@ -188,13 +246,37 @@ void Jbig2dec(benchmark::State& state, const Bytes& (*stream_of)()) {
   }
   if (!same) state.SkipWithError("jbig2dec's page differs from the PBM");
 }
+
+void Jbig2decSymbolFiles(benchmark::State& state) {
+  const std::vector<Bytes>& files = SymbolFiles();
+  if (files.empty() || SymbolPage().rows.empty())
+    return state.SkipWithError("../shared/testdata/jbig2 is not present");
+  std::size_t same = 0;
+  for (auto _ : state) {
+    for (const Bytes& file : files) {
+      Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, static_cast<Jbig2Options>(0), nullptr, Quiet, nullptr);
+      jbig2_data_in(ctx, file.data(), file.size());
+      jbig2_complete_page(ctx);
+      Jbig2Image* image = jbig2_page_out(ctx);
+      benchmark::DoNotOptimize(image);
+      if (image) {
+        if (same < files.size() && SameAs(SymbolPage(), image->data, image->stride)) ++same;
+        jbig2_release_page(ctx, image);
+      }
+      jbig2_ctx_free(ctx);
+    }
+  }
+  if (same < files.size()) state.SkipWithError("a page of jbig2dec's differs from bitmap.pbm");
+}
 #endif
 
 }  // namespace
 
 BENCHMARK_CAPTURE(Ours, Template0, ArithStream)->Name("Decode/Template0/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, MMR, MmrStream)->Name("Decode/MMR/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(OursSymbolFiles)->Name("Decode/SymbolFiles/ours")->Unit(benchmark::kMillisecond);
 #ifdef PDFCODECS_BENCH_JBIG2DEC
 BENCHMARK_CAPTURE(Jbig2dec, Template0, ArithStream)->Name("Decode/Template0/jbig2dec")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2dec, MMR, MmrStream)->Name("Decode/MMR/jbig2dec")->Unit(benchmark::kMillisecond);
+BENCHMARK(Jbig2decSymbolFiles)->Name("Decode/SymbolFiles/jbig2dec")->Unit(benchmark::kMillisecond);
 #endif

@@ -31,6 +31,12 @@ bool UsedUp(const Jbig2TextCoding& c) {
   return c.reader ? c.reader->Overrun() : c.coder->BytesPastEnd() > kJbig2MaxBytesPastEnd;
 }
 
+bool Spend(Jbig2TextCoding& c, std::uint64_t pixels) {
+  if (pixels > c.pixel_budget) return false;
+  c.pixel_budget -= pixels;
+  return true;
+}
+
 // R_I = 1: the refined bitmap of symbol `symbol`; null on failure.
 DJBig2Image* RefineInstance(const Jbig2TextParams& p, Jbig2TextCoding& c, const DJBig2Image& symbol) {
   std::int32_t rdw = 0, rdh = 0, rdx = 0, rdy = 0;
@@ -40,6 +46,7 @@ DJBig2Image* RefineInstance(const Jbig2TextParams& p, Jbig2TextCoding& c, const 
   const std::int64_t width = static_cast<std::int64_t>(symbol.width) + rdw;
   const std::int64_t height = static_cast<std::int64_t>(symbol.height) + rdh;
   if (width < 1 || height < 1 || width > 0xFFFFFFFF || height > 0xFFFFFFFF) return nullptr;
+  if (!Spend(c, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height))) return nullptr;
   std::unique_ptr<DJBig2Image> refined(
       DJBig2Image::New(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
   if (!refined) return nullptr;
@@ -142,10 +149,13 @@ int DecodeTextRegion(const Jbig2TextParams& p, Jbig2TextCoding& c, DJBig2Image& 
       std::int64_t y = p.transposed ? s : t;
       if (right) x -= w - 1;
       if (bottom) y -= h - 1;
-      if (x > -kFarAway / 2 && x < kFarAway / 2 && y > -kFarAway / 2 && y < kFarAway / 2 && x < region.width &&
-          y < region.height && x + w > 0 && y + h > 0)
+      if (x < region.width && y < region.height && x + w > 0 && y + h > 0) {
+        const std::int64_t drawn = (std::min<std::int64_t>(x + w, region.width) - std::max<std::int64_t>(x, 0)) *
+                                   (std::min<std::int64_t>(y + h, region.height) - std::max<std::int64_t>(y, 0));
+        if (!Spend(c, static_cast<std::uint64_t>(drawn))) return -1;
         ComposeBitmap(&region, &ib, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), ib.width, ib.height, 0,
                       0, p.combination_operator);
+      }
       if (!p.transposed && !right) cur_s += w - 1;
       if (p.transposed && !bottom) cur_s += h - 1;
       ++done;

@@ -57,6 +57,11 @@ struct Jbig2TextCoding {
 
   std::uint8_t* refinement_contexts = nullptr;
 
+  // Pixels the instances may still draw or refine: instances may overlap
+  // freely, so their count alone does not bound the work. Real regions
+  // draw about their own area once.
+  std::uint64_t pixel_budget = 4 * kJbig2MaxPixels;
+
   // Binds the integer decoders to coder.
   void BindArith(Jbig2ArithCoder* arith);
 };
