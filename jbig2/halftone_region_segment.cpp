@@ -99,10 +99,10 @@ int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
   bitmap->Clear(default_pixel);
 
   int result = 0;
-  if (cells > 0 && gray_params.bits_per_pixel > 0) {
+  if (cells > 0) {
     // Cells whose pattern lies wholly outside the region are not coded.
     DJBig2Image skip;
-    if (enable_skip && !gray_params.mmr) {
+    if (enable_skip && !gray_params.mmr && gray_params.bits_per_pixel > 0) {
       if (!skip.Create(grid.width, grid.height)) result = -1;
       skip.Clear(0);
       bool any = false;
@@ -117,8 +117,9 @@ int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
       if (any) gray_params.skip = &skip;
     }
     Jbig2GrayScaleImage gray;
-    if (result == 0)
-      result = gray.Decode(gray_params, d + kCodedDataOffset, length - kCodedDataOffset);
+    // With one pattern every cell draws it and nothing is coded.
+    const bool coded = gray_params.bits_per_pixel > 0;
+    if (result == 0 && coded) result = gray.Decode(gray_params, d + kCodedDataOffset, length - kCodedDataOffset);
     if (result == 0) {
       for (std::uint32_t m = 0; m < grid.height; ++m)
         for (std::uint32_t n = 0; n < grid.width; ++n) {
@@ -126,7 +127,7 @@ int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
           if (x + pattern_width <= 0 || x >= bitmap->width || y + pattern_height <= 0 || y >= bitmap->height)
             continue;  // nothing of the pattern on the region
           // A gray value past the last pattern draws the last pattern.
-          const std::uint64_t g = std::min<std::uint64_t>(gray.Value(n, m), pattern_count - 1);
+          const std::uint64_t g = coded ? std::min<std::uint64_t>(gray.Value(n, m), pattern_count - 1) : 0;
           ComposeBitmap(bitmap.get(), patterns->collective.get(), static_cast<std::int32_t>(x),
                         static_cast<std::int32_t>(y), pattern_width, pattern_height,
                         static_cast<std::uint32_t>(g * pattern_width), 0, pattern_operator);
