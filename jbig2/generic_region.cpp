@@ -194,8 +194,8 @@ Step RunGenericPath(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_
 }  // namespace
 
 void SetNominalAt(Jbig2GenericParams& params) {
-  std::copy(std::begin(kShapes[params.gb_template & 3].nominal_at), std::end(kShapes[params.gb_template & 3].nominal_at),
-            params.at);
+  const auto& nominal = kShapes[params.gb_template & 3].nominal_at;
+  std::copy(std::begin(nominal), std::end(nominal), params.at);
 }
 
 std::size_t GenericContextSize(std::uint8_t gb_template) {

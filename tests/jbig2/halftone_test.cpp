@@ -92,8 +92,8 @@ Bytes HalftoneData(const Halftone& h) {
     for (std::uint32_t i = 0; i < h.values.size(); ++i) {
       const std::uint32_t gray = h.values[i] ^ (h.values[i] >> 1);  // Gray code
       const bool is_skipped = i < h.skipped.size() && h.skipped[i];
-      if (!is_skipped && ((gray >> j) & 1))
-        plane.Row(i / h.grid_width)[(i % h.grid_width) / 8] |= static_cast<std::uint8_t>(0x80 >> (i % h.grid_width % 8));
+      const std::uint32_t x = i % h.grid_width;
+      if (!is_skipped && ((gray >> j) & 1)) plane.Row(i / h.grid_width)[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
     EXPECT_EQ(EncodeGenericArith(params, plane, coder, contexts.data()), 0);
   }
