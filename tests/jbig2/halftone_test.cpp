@@ -93,7 +93,8 @@ Bytes HalftoneData(const Halftone& h) {
       const std::uint32_t gray = h.values[i] ^ (h.values[i] >> 1);  // Gray code
       const bool is_skipped = i < h.skipped.size() && h.skipped[i];
       const std::uint32_t x = i % h.grid_width;
-      if (!is_skipped && ((gray >> j) & 1)) plane.Row(i / h.grid_width)[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      if (!is_skipped && ((gray >> j) & 1))
+        plane.Row(i / h.grid_width)[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
     EXPECT_EQ(EncodeGenericArith(params, plane, coder, contexts.data()), 0);
   }
