@@ -128,9 +128,12 @@ int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
             continue;  // nothing of the pattern on the region
           // A gray value past the last pattern draws the last pattern.
           const std::uint64_t g = coded ? std::min<std::uint64_t>(gray.Value(n, m), pattern_count - 1) : 0;
-          ComposeBitmap(bitmap.get(), patterns->collective.get(), static_cast<std::int32_t>(x),
-                        static_cast<std::int32_t>(y), pattern_width, pattern_height,
-                        static_cast<std::uint32_t>(g * pattern_width), 0, pattern_operator);
+          if (patterns->rows)
+            patterns->rows->Draw(*bitmap, x, y, g, pattern_operator);
+          else
+            ComposeBitmap(bitmap.get(), patterns->collective.get(), static_cast<std::int32_t>(x),
+                          static_cast<std::int32_t>(y), pattern_width, pattern_height,
+                          static_cast<std::uint32_t>(g * pattern_width), 0, pattern_operator);
         }
     }
   }

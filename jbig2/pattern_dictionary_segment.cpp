@@ -1,6 +1,7 @@
 #include "jbig2/pattern_dictionary_segment.h"
 
 #include "jbig2/generic_region.h"
+#include "jbig2/jbig2_new.h"
 
 namespace {
 constexpr std::size_t kHeaderSize = 7;  // flags, HDPW, HDPH, GRAYMAX
@@ -28,6 +29,11 @@ int Jbig2PatternDictionarySegment::Decode(Jbig2Page*) {
     if (width <= UINT32_MAX) collective.reset(DJBig2Image::New(static_cast<std::uint32_t>(width), pattern_height));
     if (collective) result = DecodeGenericBitmap(params, d + kHeaderSize, length - kHeaderSize, *collective);
     if (result != 0) collective.reset();
+    if (result == 0) {
+      rows.reset(Jbig2New<Jbig2PatternRows>());
+      if (rows && !rows->Build(*collective, pattern_width, pattern_height, static_cast<std::uint64_t>(gray_max) + 1))
+        rows.reset();
+    }
   }
   if (result == 0 && Truncated()) result = -1;
   data.Release();

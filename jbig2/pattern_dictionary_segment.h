@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "jbig2/pattern_rows.h"
 #include "jbig2/segment.h"
 #include "pdfcodecs/jbig2/jbig2_image.h"
 
@@ -17,4 +18,6 @@ class Jbig2PatternDictionarySegment : public Jbig2Segment {
   std::uint32_t gray_max = 0;       // GRAYMAX: pattern count - 1
   // Pattern g is the pattern_width-wide slice at column g * pattern_width.
   std::unique_ptr<DJBig2Image> collective;
+  // The same patterns ready for fast drawing, when they qualify.
+  std::unique_ptr<Jbig2PatternRows> rows;
 };

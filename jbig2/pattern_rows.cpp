@@ -1,0 +1,100 @@
+#include "jbig2/pattern_rows.h"
+
+#include <algorithm>
+
+namespace {
+
+template <std::int32_t kOp>
+inline std::uint8_t Combine(std::uint8_t d, std::uint8_t s, std::uint8_t mask) {
+  std::uint8_t result;
+  if constexpr (kOp == kJbig2ComposeOr)
+    return d | s;  // s holds no bits outside mask
+  else if constexpr (kOp == kJbig2ComposeAnd)
+    result = d & s;
+  else if constexpr (kOp == kJbig2ComposeXor)
+    return d ^ s;
+  else if constexpr (kOp == kJbig2ComposeXnor)
+    result = static_cast<std::uint8_t>(~(d ^ s));
+  else
+    result = s;
+  return static_cast<std::uint8_t>((d & ~mask) | (result & mask));
+}
+
+// bits and mask hold the row from bit 63 down, aligned to byte first.
+template <std::int32_t kOp>
+inline void PutRow(std::uint8_t* row, std::uint64_t bits, std::uint64_t mask, unsigned bytes) {
+  for (unsigned i = 0; i < bytes; ++i) {
+    const unsigned shift = 56 - 8 * i;
+    row[i] = Combine<kOp>(row[i], static_cast<std::uint8_t>(bits >> shift), static_cast<std::uint8_t>(mask >> shift));
+  }
+}
+
+}  // namespace
+
+Jbig2PatternRows::~Jbig2PatternRows() { MKfree(rows_); }
+
+bool Jbig2PatternRows::Build(const DJBig2Image& collective, std::uint32_t width, std::uint32_t height,
+                             std::uint64_t count) {
+  if (width == 0 || width > kMaxWidth || height == 0 || count > kMaxRows / height || !collective.data ||
+      count * width > collective.width || height > collective.height)
+    return false;
+  rows_ = static_cast<std::uint64_t*>(MKallocI(static_cast<std::size_t>(count * height) * sizeof(std::uint64_t), 0xFF));
+  if (!rows_) return false;
+  width_ = width;
+  height_ = height;
+  const std::uint64_t keep = ~std::uint64_t{0} << (64 - width);
+  for (std::uint64_t g = 0; g < count; ++g)
+    for (std::uint32_t r = 0; r < height; ++r) {
+      // At most 8 bytes hold the 57 pixels from column g * width onwards.
+      const std::uint8_t* source = collective.Row(r);
+      const std::uint64_t first = g * width;
+      const std::uint64_t last_byte = (first + width - 1) >> 3;
+      std::uint64_t bits = 0;
+      unsigned shift = 56;
+      for (std::uint64_t b = first >> 3; b <= last_byte; ++b, shift -= 8)
+        bits |= static_cast<std::uint64_t>(source[b]) << shift;
+      rows_[g * height + r] = (bits << (first & 7)) & keep;
+    }
+  return true;
+}
+
+void Jbig2PatternRows::Draw(DJBig2Image& target, std::int64_t x, std::int64_t y, std::uint64_t g,
+                            std::int32_t op) const {
+  // Clip to the target: columns first, then rows.
+  std::int64_t visible = width_;
+  unsigned cut_left = 0;
+  if (x < 0) {
+    cut_left = static_cast<unsigned>(std::min<std::int64_t>(-x, 64));
+    visible += x;
+    x = 0;
+  }
+  visible = std::min<std::int64_t>(visible, static_cast<std::int64_t>(target.width) - x);
+  const std::int64_t first_row = std::max<std::int64_t>(0, -y);
+  const std::int64_t end_row = std::min<std::int64_t>(height_, static_cast<std::int64_t>(target.height) - y);
+  if (visible <= 0 || first_row >= end_row) return;
+  const unsigned shift = static_cast<unsigned>(x & 7);
+  const std::uint64_t mask = (~std::uint64_t{0} << (64 - visible)) >> shift;
+  const unsigned bytes = static_cast<unsigned>((shift + visible + 7) / 8);
+  const std::uint64_t* source = rows_ + g * height_;
+  const auto byte_x = static_cast<std::size_t>(x >> 3);
+  auto draw = [&](auto put) {
+    for (std::int64_t r = first_row; r < end_row; ++r) {
+      const std::uint64_t bits = ((source[r] << cut_left) >> shift) & mask;
+      put(target.Row(static_cast<std::uint32_t>(y + r)) + byte_x, bits, mask, bytes);
+    }
+  };
+  switch (op) {
+    case kJbig2ComposeOr:
+      return draw(PutRow<kJbig2ComposeOr>);
+    case kJbig2ComposeAnd:
+      return draw(PutRow<kJbig2ComposeAnd>);
+    case kJbig2ComposeXor:
+      return draw(PutRow<kJbig2ComposeXor>);
+    case kJbig2ComposeXnor:
+      return draw(PutRow<kJbig2ComposeXnor>);
+    case kJbig2ComposeReplace:
+      return draw(PutRow<kJbig2ComposeReplace>);
+    default:
+      return;
+  }
+}
