@@ -1,12 +1,13 @@
 #include "jbig2/pattern_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 template <std::int32_t kOp>
-inline std::uint8_t Combine(std::uint8_t d, std::uint8_t s, std::uint8_t mask) {
-  std::uint8_t result;
+inline std::uint64_t Combine(std::uint64_t d, std::uint64_t s, std::uint64_t mask) {
+  std::uint64_t result;
   if constexpr (kOp == kJbig2ComposeOr)
     return d | s;  // s holds no bits outside mask
   else if constexpr (kOp == kJbig2ComposeAnd)
@@ -14,18 +15,28 @@ inline std::uint8_t Combine(std::uint8_t d, std::uint8_t s, std::uint8_t mask) {
   else if constexpr (kOp == kJbig2ComposeXor)
     return d ^ s;
   else if constexpr (kOp == kJbig2ComposeXnor)
-    result = static_cast<std::uint8_t>(~(d ^ s));
+    result = ~(d ^ s);
   else
     result = s;
-  return static_cast<std::uint8_t>((d & ~mask) | (result & mask));
+  return (d & ~mask) | (result & mask);
 }
 
-// bits and mask hold the row from bit 63 down, aligned to byte first.
+// bits and mask hold the row from bit 63 down, starting at row[0]; bytes
+// of them lie inside the row, and room is how many bytes from row[0] may
+// be touched (the row's padding included): with 8 the row is combined as
+// one big-endian word.
 template <std::int32_t kOp>
-inline void PutRow(std::uint8_t* row, std::uint64_t bits, std::uint64_t mask, unsigned bytes) {
+inline void PutRow(std::uint8_t* row, std::uint64_t bits, std::uint64_t mask, unsigned bytes, std::size_t room) {
+  if (room >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, row, 8);
+    word = __builtin_bswap64(Combine<kOp>(__builtin_bswap64(word), bits, mask));
+    std::memcpy(row, &word, 8);
+    return;
+  }
   for (unsigned i = 0; i < bytes; ++i) {
     const unsigned shift = 56 - 8 * i;
-    row[i] = Combine<kOp>(row[i], static_cast<std::uint8_t>(bits >> shift), static_cast<std::uint8_t>(mask >> shift));
+    row[i] = static_cast<std::uint8_t>(Combine<kOp>(row[i], (bits >> shift) & 0xFF, (mask >> shift) & 0xFF));
   }
 }
 
@@ -77,10 +88,11 @@ void Jbig2PatternRows::Draw(DJBig2Image& target, std::int64_t x, std::int64_t y,
   const unsigned bytes = static_cast<unsigned>((shift + visible + 7) / 8);
   const std::uint64_t* source = rows_ + g * height_;
   const auto byte_x = static_cast<std::size_t>(x >> 3);
+  const std::size_t room = target.stride - byte_x;
   auto draw = [&](auto put) {
     for (std::int64_t r = first_row; r < end_row; ++r) {
       const std::uint64_t bits = ((source[r] << cut_left) >> shift) & mask;
-      put(target.Row(static_cast<std::uint32_t>(y + r)) + byte_x, bits, mask, bytes);
+      put(target.Row(static_cast<std::uint32_t>(y + r)) + byte_x, bits, mask, bytes, room);
     }
   };
   switch (op) {
