@@ -1,5 +1,7 @@
 #include "jbig2/grayscale_image.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -50,6 +52,20 @@ class MmrPlanes {
   std::uint8_t spare_[kCcittMaxWidth / 8];
 };
 
+// Byte k of entry b is bit 7 - k of b: eight one-byte cells take a plane
+// byte at once. A cell never holds more than 7 bits before its last plane
+// is added, so shifting the whole word left by one moves no bit into the
+// next cell.
+constexpr auto kSpread = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    std::array<std::uint8_t, 8> bytes{};
+    for (unsigned k = 0; k < 8; ++k) bytes[k] = static_cast<std::uint8_t>((b >> (7 - k)) & 1);
+    table[b] = std::bit_cast<std::uint64_t>(bytes);
+  }
+  return table;
+}();
+
 }  // namespace
 
 Jbig2GrayScaleImage::~Jbig2GrayScaleImage() { MKfree(values_); }
@@ -59,7 +75,16 @@ void Jbig2GrayScaleImage::AddPlane(const DJBig2Image& plane) {
   T* value = reinterpret_cast<T*>(values_);
   for (std::uint32_t y = 0; y < plane.height; ++y) {
     const std::uint8_t* row = plane.Row(y);
-    for (std::uint32_t x = 0; x < plane.width; ++x, ++value)
+    std::uint32_t x = 0;
+    if constexpr (sizeof(T) == 1) {
+      for (; x + 8 <= plane.width; x += 8, value += 8) {
+        std::uint64_t cells;
+        std::memcpy(&cells, value, 8);
+        cells = cells << 1 | kSpread[row[x >> 3]];
+        std::memcpy(value, &cells, 8);
+      }
+    }
+    for (; x < plane.width; ++x, ++value)
       *value = static_cast<T>(*value << 1 | ((row[x >> 3] >> (7 - (x & 7))) & 1));
   }
 }

@@ -21,22 +21,26 @@ inline std::uint64_t Combine(std::uint64_t d, std::uint64_t s, std::uint64_t mas
   return (d & ~mask) | (result & mask);
 }
 
-// bits and mask hold the row from bit 63 down, starting at row[0]; bytes
-// of them lie inside the row, and room is how many bytes from row[0] may
-// be touched (the row's padding included): with 8 the row is combined as
-// one big-endian word.
+// Rows first_row..end_row of a pattern (from bit 63 down, already shifted
+// to start at out[0]) onto successive target rows. With room for 8 bytes
+// from out[0] (row padding included) a row is combined as one big-endian
+// word; bytes outside mask keep their values either way.
 template <std::int32_t kOp>
-inline void PutRow(std::uint8_t* row, std::uint64_t bits, std::uint64_t mask, unsigned bytes, std::size_t room) {
-  if (room >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, row, 8);
-    word = __builtin_bswap64(Combine<kOp>(__builtin_bswap64(word), bits, mask));
-    std::memcpy(row, &word, 8);
-    return;
-  }
-  for (unsigned i = 0; i < bytes; ++i) {
-    const unsigned shift = 56 - 8 * i;
-    row[i] = static_cast<std::uint8_t>(Combine<kOp>(row[i], (bits >> shift) & 0xFF, (mask >> shift) & 0xFF));
+void PutRows(const std::uint64_t* rows, std::int64_t first_row, std::int64_t end_row, unsigned cut_left,
+             unsigned shift, std::uint64_t mask, unsigned bytes, bool room, std::uint8_t* out, std::size_t stride) {
+  for (std::int64_t r = first_row; r < end_row; ++r, out += stride) {
+    const std::uint64_t bits = ((rows[r] << cut_left) >> shift) & mask;
+    if (room) {
+      std::uint64_t word;
+      std::memcpy(&word, out, 8);
+      word = __builtin_bswap64(Combine<kOp>(__builtin_bswap64(word), bits, mask));
+      std::memcpy(out, &word, 8);
+      continue;
+    }
+    for (unsigned i = 0; i < bytes; ++i) {
+      const unsigned at = 56 - 8 * i;
+      out[i] = static_cast<std::uint8_t>(Combine<kOp>(out[i], (bits >> at) & 0xFF, (mask >> at) & 0xFF));
+    }
   }
 }
 
@@ -88,24 +92,24 @@ void Jbig2PatternRows::Draw(DJBig2Image& target, std::int64_t x, std::int64_t y,
   const unsigned bytes = static_cast<unsigned>((shift + visible + 7) / 8);
   const std::uint64_t* source = rows_ + g * height_;
   const auto byte_x = static_cast<std::size_t>(x >> 3);
-  const std::size_t room = target.stride - byte_x;
-  auto draw = [&](auto put) {
-    for (std::int64_t r = first_row; r < end_row; ++r) {
-      const std::uint64_t bits = ((source[r] << cut_left) >> shift) & mask;
-      put(target.Row(static_cast<std::uint32_t>(y + r)) + byte_x, bits, mask, bytes, room);
-    }
-  };
+  const bool room = target.stride - byte_x >= 8;
+  std::uint8_t* out = target.Row(static_cast<std::uint32_t>(y + first_row)) + byte_x;
   switch (op) {
     case kJbig2ComposeOr:
-      return draw(PutRow<kJbig2ComposeOr>);
+      return PutRows<kJbig2ComposeOr>(source, first_row, end_row, cut_left, shift, mask, bytes, room, out,
+                                      target.stride);
     case kJbig2ComposeAnd:
-      return draw(PutRow<kJbig2ComposeAnd>);
+      return PutRows<kJbig2ComposeAnd>(source, first_row, end_row, cut_left, shift, mask, bytes, room, out,
+                                       target.stride);
     case kJbig2ComposeXor:
-      return draw(PutRow<kJbig2ComposeXor>);
+      return PutRows<kJbig2ComposeXor>(source, first_row, end_row, cut_left, shift, mask, bytes, room, out,
+                                       target.stride);
     case kJbig2ComposeXnor:
-      return draw(PutRow<kJbig2ComposeXnor>);
+      return PutRows<kJbig2ComposeXnor>(source, first_row, end_row, cut_left, shift, mask, bytes, room, out,
+                                        target.stride);
     case kJbig2ComposeReplace:
-      return draw(PutRow<kJbig2ComposeReplace>);
+      return PutRows<kJbig2ComposeReplace>(source, first_row, end_row, cut_left, shift, mask, bytes, room, out,
+                                           target.stride);
     default:
       return;
   }
