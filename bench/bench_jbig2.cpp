@@ -8,17 +8,24 @@
 // text regions, arithmetic and Huffman, refinement, all corners) decoded
 // whole, each page checked against bitmap.pbm. Runs are named
 // "Decode/<coding>/<who>" so the ratios are printed at the end.
+// Halftone: an A4 page at 300 dpi screened with 8 x 8 cells from a pattern
+// dictionary of 16 dot patterns, its gray values a smooth picture made
+// here, coded with our generic encoder (one code stream for the Gray-coded
+// planes), on a square grid and on a grid turned by 45 degrees.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "jbig2/arith_coder.h"
 #include "jbig2/generic_region.h"
 #include "pdfcodecs/fax/ccitt_filters.h"
 #include "pdfcodecs/jbig2/jbig2_codec.h"
@@ -79,10 +86,16 @@ void Put32(Bytes& b, std::uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
 }
 
-void PutSegment(Bytes& stream, std::uint32_t number, std::uint8_t type, const Bytes& data) {
+void PutSegment(Bytes& stream, std::uint32_t number, std::uint8_t type, const Bytes& data,
+                std::uint8_t referred = 0xFF) {
   Put32(stream, number);
   stream.push_back(type);
-  stream.push_back(0);  // no referred-to segments
+  if (referred == 0xFF) {
+    stream.push_back(0);  // no referred-to segments
+  } else {
+    stream.push_back(1 << 5);
+    stream.push_back(referred);
+  }
   stream.push_back(1);  // page 1
   Put32(stream, static_cast<std::uint32_t>(data.size()));
   stream.insert(stream.end(), data.begin(), data.end());
@@ -90,15 +103,20 @@ void PutSegment(Bytes& stream, std::uint32_t number, std::uint8_t type, const By
 
 // Page information, one immediate lossless generic region over the whole
 // page with these flags and coded bytes, end of page.
-Bytes EmbeddedStream(const Page& page, std::uint8_t region_flags, const Bytes& at, const Bytes& code) {
+Bytes PageInfo(std::uint32_t width, std::uint32_t height) {
   Bytes info;
-  Put32(info, page.width);
-  Put32(info, page.height);
+  Put32(info, width);
+  Put32(info, height);
   Put32(info, 300);
   Put32(info, 300);
   info.push_back(1);
   info.push_back(0);
   info.push_back(0);
+  return info;
+}
+
+Bytes EmbeddedStream(const Page& page, std::uint8_t region_flags, const Bytes& at, const Bytes& code) {
+  const Bytes info = PageInfo(page.width, page.height);
   Bytes region;
   Put32(region, page.width);
   Put32(region, page.height);
@@ -147,6 +165,145 @@ const Bytes& MmrStream() {
   return stream;
 }
 
+// The halftone page: cells of kCell x kCell pixels; pattern g has the
+// first g pixels of a dot order black, so gray value g covers g / 16 of its
+// cell.
+constexpr std::uint32_t kCell = 8, kPatterns = 16;
+constexpr std::uint32_t kHalftoneWidth = 2480, kHalftoneHeight = 3508;
+
+struct HalftoneGrid {
+  std::uint32_t columns, rows;
+  std::int32_t x, y;         // origin, 1/256 pixel
+  std::uint16_t step_x, step_y;
+  std::int64_t CellX(std::uint32_t m, std::uint32_t n) const {
+    return (x + static_cast<std::int64_t>(m) * step_y + static_cast<std::int64_t>(n) * step_x) >> 8;
+  }
+  std::int64_t CellY(std::uint32_t m, std::uint32_t n) const {
+    return (y + static_cast<std::int64_t>(m) * step_x - static_cast<std::int64_t>(n) * step_y) >> 8;
+  }
+};
+
+// 8 x 8 cells on a square grid; on the turned one a cell advances by
+// (5.66, -5.66) along a row and (5.66, 5.66) down a column, from far
+// enough left that the cells cover the page (about half of them fall off
+// it, as with any turned screen).
+constexpr HalftoneGrid kSquareGrid{kHalftoneWidth / kCell, kHalftoneHeight / kCell, 0, 0, kCell << 8, 0};
+constexpr HalftoneGrid kTurnedGrid{532, 842, -3508 * 256, 0, 1448, 1448};
+
+DJBig2Image* DotPatterns() {
+  DJBig2Image* patterns = DJBig2Image::New(kCell * kPatterns, kCell);
+  patterns->Clear(0);
+  // A dot growing from the cell's middle: pixels by distance from it.
+  std::vector<std::uint32_t> order(kCell * kCell);
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto distance = [](std::uint32_t i) {
+    const int dx = static_cast<int>(i % kCell) * 2 - 7, dy = static_cast<int>(i / kCell) * 2 - 7;
+    return dx * dx + dy * dy;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return distance(a) < distance(b); });
+  for (std::uint32_t g = 0; g < kPatterns; ++g)
+    for (std::uint32_t k = 0; k < g * 4; ++k) {
+      const std::uint32_t x = g * kCell + order[k] % kCell, y = order[k] / kCell;
+      patterns->Row(y)[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+  return patterns;
+}
+
+std::uint32_t GrayAt(const HalftoneGrid& grid, std::uint32_t m, std::uint32_t n) {
+  // A soft picture: rings around a point, shaded from top to bottom.
+  const double x = static_cast<double>(grid.CellX(m, n)), y = static_cast<double>(grid.CellY(m, n));
+  const double ring = 0.5 + 0.5 * std::sin(std::hypot(x - 900.0, y - 1400.0) / 90.0);
+  const double value = (0.6 * ring + 0.4 * y / kHalftoneHeight) * (kPatterns - 1);
+  return static_cast<std::uint32_t>(std::clamp(value, 0.0, static_cast<double>(kPatterns - 1)) + 0.5);
+}
+
+struct HalftonePage {
+  Bytes stream;
+  Page page;  // as the cells draw it
+};
+
+HalftonePage MakeHalftone(const HalftoneGrid& grid) {
+  HalftonePage out;
+  std::unique_ptr<DJBig2Image> patterns(DotPatterns());
+  Bytes dictionary{0, kCell, kCell};
+  Put32(dictionary, kPatterns - 1);
+  Jbig2GenericParams dictionary_params;
+  SetNominalAt(dictionary_params);
+  dictionary_params.at[0] = -static_cast<std::int16_t>(kCell);
+  dictionary_params.at[1] = 0;
+  Jbig2ByteBuffer dictionary_code;
+  EncodeGenericArith(dictionary_params, *patterns, dictionary_code);
+  dictionary.insert(dictionary.end(), dictionary_code.Data(), dictionary_code.Data() + dictionary_code.Size());
+
+  std::vector<std::uint32_t> gray(static_cast<std::size_t>(grid.columns) * grid.rows);
+  for (std::uint32_t m = 0; m < grid.rows; ++m)
+    for (std::uint32_t n = 0; n < grid.columns; ++n) gray[m * grid.columns + n] = GrayAt(grid, m, n);
+  Bytes region;
+  Put32(region, kHalftoneWidth);
+  Put32(region, kHalftoneHeight);
+  Put32(region, 0);
+  Put32(region, 0);
+  region.push_back(0);
+  region.push_back(0);  // arithmetic, template 0, no skip, OR
+  Put32(region, grid.columns);
+  Put32(region, grid.rows);
+  Put32(region, static_cast<std::uint32_t>(grid.x));
+  Put32(region, static_cast<std::uint32_t>(grid.y));
+  region.push_back(static_cast<std::uint8_t>(grid.step_x >> 8));
+  region.push_back(static_cast<std::uint8_t>(grid.step_x));
+  region.push_back(static_cast<std::uint8_t>(grid.step_y >> 8));
+  region.push_back(static_cast<std::uint8_t>(grid.step_y));
+  Jbig2GenericParams plane_params;
+  SetNominalAt(plane_params);
+  std::vector<std::uint8_t> contexts(GenericContextSize(0), 0);
+  Jbig2ByteBuffer planes_code;
+  Jbig2ArithCoder coder;
+  coder.InitEncoder(&planes_code);
+  for (std::uint32_t j = 4; j-- > 0;) {
+    DJBig2Image plane;
+    plane.Create(grid.columns, grid.rows);
+    plane.Clear(0);
+    for (std::size_t i = 0; i < gray.size(); ++i)
+      if (((gray[i] ^ (gray[i] >> 1)) >> j) & 1)
+        plane.Row(static_cast<std::uint32_t>(i / grid.columns))[i % grid.columns / 8] |=
+            static_cast<std::uint8_t>(0x80 >> (i % grid.columns % 8));
+    EncodeGenericArith(plane_params, plane, coder, contexts.data());
+  }
+  coder.Flush();
+  region.insert(region.end(), planes_code.Data(), planes_code.Data() + planes_code.Size());
+
+  PutSegment(out.stream, 0, 48, PageInfo(kHalftoneWidth, kHalftoneHeight));
+  PutSegment(out.stream, 1, 16, dictionary);
+  PutSegment(out.stream, 2, 23, region, 1);
+  PutSegment(out.stream, 3, 49, {});
+
+  out.page.width = kHalftoneWidth;
+  out.page.height = kHalftoneHeight;
+  const std::uint32_t packed = (kHalftoneWidth + 7) / 8;
+  out.page.rows.assign(static_cast<std::size_t>(packed) * kHalftoneHeight, 0);
+  for (std::uint32_t m = 0; m < grid.rows; ++m)
+    for (std::uint32_t n = 0; n < grid.columns; ++n)
+      for (std::uint32_t py = 0; py < kCell; ++py)
+        for (std::uint32_t px = 0; px < kCell; ++px) {
+          const std::int64_t x = grid.CellX(m, n) + px, y = grid.CellY(m, n) + py;
+          if (x < 0 || y < 0 || x >= kHalftoneWidth || y >= kHalftoneHeight) continue;
+          if (patterns->GetPixel(gray[m * grid.columns + n] * kCell + px, py))
+            out.page.rows[static_cast<std::size_t>(y) * packed + static_cast<std::size_t>(x / 8)] |=
+                static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+  return out;
+}
+
+const HalftonePage& SquareHalftone() {
+  static const HalftonePage page = MakeHalftone(kSquareGrid);
+  return page;
+}
+
+const HalftonePage& TurnedHalftone() {
+  static const HalftonePage page = MakeHalftone(kTurnedGrid);
+  return page;
+}
+
 bool SameAs(const Page& page, const std::uint8_t* data, std::uint32_t stride) {
   const std::uint32_t packed = (page.width + 7) / 8;
   const auto mask = static_cast<std::uint8_t>(0xFF << ((8 - page.width % 8) % 8));
@@ -185,42 +342,38 @@ const Page& SymbolPage() {
   return page;
 }
 
-void OursSymbolFiles(benchmark::State& state) {
+
+// Whole files, each page checked once.
+template <class DecodeOne>
+void SymbolFilesRun(benchmark::State& state, DecodeOne decode, const char* who) {
   const std::vector<Bytes>& files = SymbolFiles();
   if (files.empty() || SymbolPage().rows.empty())
     return state.SkipWithError("../shared/testdata/jbig2 is not present");
   std::size_t same = 0;
-  for (auto _ : state) {
-    for (const Bytes& file : files) {
-      DJbig2Codec codec;
-      codec.InitDecoder(0, nullptr, nullptr, nullptr, 0);
-      codec.PumpData(file.data(), static_cast<std::uint32_t>(file.size()));
-      codec.PreDecode();
-      codec.DecodePage(0);
-      const unsigned char* data = codec.GetPageData(0);
-      benchmark::DoNotOptimize(data);
-      if (same < files.size() && data && SameAs(SymbolPage(), data, DJBig2Image::StrideFor(SymbolPage().width)))
-        ++same;
-    }
-  }
-  if (same < files.size()) state.SkipWithError("a page of ours differs from bitmap.pbm");
+  for (auto _ : state)
+    for (const Bytes& file : files) same += decode(file, SymbolPage(), same < files.size()) ? 1 : 0;
+  if (same < files.size()) state.SkipWithError((std::string("a page of ") + who + " differs from bitmap.pbm").c_str());
   state.counters["files"] = static_cast<double>(files.size());
+}
+
+void OursSymbolFiles(benchmark::State& state) {
+  SymbolFilesRun(
+      state, [](const Bytes& file, const Page& page, bool check) { return DecodeOurs(file, page, check, 0); }, "ours");
+}
+
+void OursHalftone(benchmark::State& state, const HalftonePage& (*page_of)()) {
+  const HalftonePage& page = page_of();
+  bool same = false;
+  for (auto _ : state) same = DecodeOurs(page.stream, page.page, !same) || same;
+  if (!same) state.SkipWithError("our halftone page differs from the cells drawn");
+  state.counters["code_bytes"] = static_cast<double>(page.stream.size());
 }
 
 void Ours(benchmark::State& state, const Bytes& (*stream_of)()) {
   const Bytes& stream = stream_of();
   if (stream.empty()) return state.SkipWithError("../shared/testdata/pages/text-a4-300dpi.pbm is not present");
   bool same = false;
-  for (auto _ : state) {
-    DJbig2Codec codec;
-    codec.InitDecoder(DJbig2Codec::kEmbedded, nullptr, nullptr, nullptr, 0);
-    codec.PumpData(stream.data(), static_cast<std::uint32_t>(stream.size()));
-    codec.PreDecode();
-    codec.DecodePage(0);
-    const unsigned char* data = codec.GetPageData(0);
-    benchmark::DoNotOptimize(data);
-    if (!same) same = data && SameAsPage(data, DJBig2Image::StrideFor(TextPage().width));
-  }
+  for (auto _ : state) same = DecodeOurs(stream, TextPage(), !same) || same;
   if (!same) state.SkipWithError("our page differs from the PBM");
   state.counters["code_bytes"] = static_cast<double>(stream.size());
 }
@@ -228,45 +381,37 @@ void Ours(benchmark::State& state, const Bytes& (*stream_of)()) {
 #ifdef PDFCODECS_BENCH_JBIG2DEC
 void Quiet(void*, const char*, Jbig2Severity, uint32_t) {}
 
+bool DecodeJbig2dec(const Bytes& stream, const Page& expected, bool check,
+                    Jbig2Options options = JBIG2_OPTIONS_EMBEDDED) {
+  Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, options, nullptr, Quiet, nullptr);
+  jbig2_data_in(ctx, stream.data(), stream.size());
+  jbig2_complete_page(ctx);
+  Jbig2Image* image = jbig2_page_out(ctx);
+  benchmark::DoNotOptimize(image);
+  bool same = false;
+  if (image) {
+    same = check && SameAs(expected, image->data, image->stride);
+    jbig2_release_page(ctx, image);
+  }
+  jbig2_ctx_free(ctx);
+  return same;
+}
+
 void Jbig2dec(benchmark::State& state, const Bytes& (*stream_of)()) {
   const Bytes& stream = stream_of();
   if (stream.empty()) return state.SkipWithError("../shared/testdata/pages/text-a4-300dpi.pbm is not present");
   bool same = false;
-  for (auto _ : state) {
-    Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, Quiet, nullptr);
-    jbig2_data_in(ctx, stream.data(), stream.size());
-    jbig2_complete_page(ctx);
-    Jbig2Image* image = jbig2_page_out(ctx);
-    benchmark::DoNotOptimize(image);
-    if (image) {
-      if (!same) same = SameAsPage(image->data, image->stride);
-      jbig2_release_page(ctx, image);
-    }
-    jbig2_ctx_free(ctx);
-  }
+  for (auto _ : state) same = DecodeJbig2dec(stream, TextPage(), !same) || same;
   if (!same) state.SkipWithError("jbig2dec's page differs from the PBM");
 }
 
 void Jbig2decSymbolFiles(benchmark::State& state) {
-  const std::vector<Bytes>& files = SymbolFiles();
-  if (files.empty() || SymbolPage().rows.empty())
-    return state.SkipWithError("../shared/testdata/jbig2 is not present");
-  std::size_t same = 0;
-  for (auto _ : state) {
-    for (const Bytes& file : files) {
-      Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, static_cast<Jbig2Options>(0), nullptr, Quiet, nullptr);
-      jbig2_data_in(ctx, file.data(), file.size());
-      jbig2_complete_page(ctx);
-      Jbig2Image* image = jbig2_page_out(ctx);
-      benchmark::DoNotOptimize(image);
-      if (image) {
-        if (same < files.size() && SameAs(SymbolPage(), image->data, image->stride)) ++same;
-        jbig2_release_page(ctx, image);
-      }
-      jbig2_ctx_free(ctx);
-    }
-  }
-  if (same < files.size()) state.SkipWithError("a page of jbig2dec's differs from bitmap.pbm");
+  SymbolFilesRun(
+      state,
+      [](const Bytes& file, const Page& page, bool check) {
+        return DecodeJbig2dec(file, page, check, static_cast<Jbig2Options>(0));
+      },
+      "jbig2dec's");
 }
 #endif
 
@@ -275,7 +420,17 @@ void Jbig2decSymbolFiles(benchmark::State& state) {
 BENCHMARK_CAPTURE(Ours, Template0, ArithStream)->Name("Decode/Template0/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, MMR, MmrStream)->Name("Decode/MMR/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(OursSymbolFiles)->Name("Decode/SymbolFiles/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OursHalftone, Square, SquareHalftone)->Name("Decode/Halftone/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OursHalftone, Turned, TurnedHalftone)
+    ->Name("Decode/HalftoneTurned/ours")
+    ->Unit(benchmark::kMillisecond);
 #ifdef PDFCODECS_BENCH_JBIG2DEC
+BENCHMARK_CAPTURE(Jbig2decHalftone, Square, SquareHalftone)
+    ->Name("Decode/Halftone/jbig2dec")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Jbig2decHalftone, Turned, TurnedHalftone)
+    ->Name("Decode/HalftoneTurned/jbig2dec")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2dec, Template0, ArithStream)->Name("Decode/Template0/jbig2dec")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2dec, MMR, MmrStream)->Name("Decode/MMR/jbig2dec")->Unit(benchmark::kMillisecond);
 BENCHMARK(Jbig2decSymbolFiles)->Name("Decode/SymbolFiles/jbig2dec")->Unit(benchmark::kMillisecond);

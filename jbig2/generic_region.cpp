@@ -194,8 +194,8 @@ Step RunGenericPath(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_
 }  // namespace
 
 void SetNominalAt(Jbig2GenericParams& params) {
-  std::copy(std::begin(kShapes[params.gb_template & 3].nominal_at), std::end(kShapes[params.gb_template & 3].nominal_at),
-            params.at);
+  const auto& nominal = kShapes[params.gb_template & 3].nominal_at;
+  std::copy(std::begin(nominal), std::end(nominal), params.at);
 }
 
 std::size_t GenericContextSize(std::uint8_t gb_template) {
@@ -248,14 +248,20 @@ int DecodeGenericBitmap(const Jbig2GenericParams& params, const std::uint8_t* da
   return params.mmr ? DecodeGenericMmr(params, data, length, target) : DecodeGenericArith(params, data, length, target);
 }
 
-int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out) {
-  if (params.mmr || !source.data) return -1;
-  Jbig2ContextArray contexts(GenericContextSize(params.gb_template));
-  if (!contexts.Bytes()) return -1;
-  EncodeStep step;
-  step.coder.InitEncoder(&out);
+int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ArithCoder& coder,
+                       std::uint8_t* contexts) {
+  if (params.mmr || !source.data || !contexts) return -1;
+  EncodeStep step{coder};
   // The loop only reads the image when encoding.
-  step = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts.Bytes(), step);
-  step.coder.Flush();
+  coder = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts, step).coder;
   return 0;
+}
+
+int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out) {
+  Jbig2ContextArray contexts(GenericContextSize(params.gb_template));
+  Jbig2ArithCoder coder;
+  coder.InitEncoder(&out);
+  const int result = EncodeGenericArith(params, source, coder, contexts.Bytes());
+  if (result == 0) coder.Flush();
+  return result;
 }

@@ -46,6 +46,10 @@ int DecodeGenericMmr(const Jbig2GenericParams& params, const std::uint8_t* data,
 int DecodeGenericBitmap(const Jbig2GenericParams& params, const std::uint8_t* data, std::size_t length,
                         DJBig2Image& target);
 
+// Codes source on the caller's started encoder with the caller's
+// contexts (the inverse of the decoding overload above); no flush.
+int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ArithCoder& coder,
+                       std::uint8_t* contexts);
 // Codes source and appends the code bytes (ending in the 0xFF 0xAC marker)
 // to out; 0, or -1 when memory runs out or MMR is asked for.
 int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out);

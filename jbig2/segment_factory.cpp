@@ -2,8 +2,10 @@
 // page, end of file, profiles, extensions, unknown) are stored as plain
 // segments whose decode does nothing.
 #include "jbig2/generic_region_segment.h"
+#include "jbig2/halftone_region_segment.h"
 #include "jbig2/jbig2_new.h"
 #include "jbig2/page_segments.h"
+#include "jbig2/pattern_dictionary_segment.h"
 #include "jbig2/refinement_region_segment.h"
 #include "jbig2/segment.h"
 #include "jbig2/symbol_dictionary.h"
@@ -20,6 +22,12 @@ Jbig2Segment* CreateJbig2Segment(std::uint8_t type) {
       return Jbig2New<Jbig2TextRegionSegment>();
     case kJbig2Tables:
       return Jbig2New<Jbig2TablesSegment>();
+    case kJbig2PatternDictionary:
+      return Jbig2New<Jbig2PatternDictionarySegment>();
+    case kJbig2IntermediateHalftoneRegion:
+    case kJbig2ImmediateHalftoneRegion:
+    case kJbig2ImmediateLosslessHalftoneRegion:
+      return Jbig2New<Jbig2HalftoneRegionSegment>();
     case kJbig2IntermediateGenericRegion:
     case kJbig2ImmediateGenericRegion:
     case kJbig2ImmediateLosslessGenericRegion:

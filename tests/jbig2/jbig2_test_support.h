@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <vector>
 
 #include "jbig2/arith_coder.h"
@@ -29,6 +30,7 @@ Bitmap RandomBitmap(std::uint32_t width, std::uint32_t height, std::uint32_t see
 void ToImage(const Bitmap& bitmap, DJBig2Image& image);
 
 void AppendBE32(Bytes& out, std::uint32_t value);
+Bytes Concat(std::initializer_list<Bytes> parts);
 
 // One segment: header (short or long referred-to form as the count asks,
 // 1 or 4-byte page association) followed by its data.

@@ -21,13 +21,13 @@ Bitmap Perturbed(const Bitmap& reference, std::uint32_t seed) {
   return out;
 }
 
-struct Case {
+struct ProcedureCase {
   std::uint8_t gr_template;
   std::int8_t at[4];
   std::int32_t dx, dy;
 };
 
-constexpr Case kCases[] = {
+constexpr ProcedureCase kCases[] = {
     {0, {-1, -1, -1, -1}, 0, 0},   {1, {-1, -1, -1, -1}, 0, 0},    {0, {-2, 0, 1, 1}, 0, 0},
     {0, {-40, 0, -3, -2}, 0, 0},   {0, {3, -1, 2, 2}, 0, 0},       {0, {-1, -1, -1, -1}, 3, -2},
     {1, {-1, -1, -1, -1}, -9, 1},  {0, {-1, -1, -1, -1}, 17, 5},   {0, {-1, -1, -1, -1}, -2147483647, 7},
@@ -40,7 +40,7 @@ constexpr Case kCases[] = {
 // around byte boundaries and wider than the decoder's stack rows; a target
 // filled with black first shows any pixel the decoder leaves unwritten.
 TEST(Jbig2Refinement, DecodesWhatAPlainEncoderCoded) {
-  for (const Case& c : kCases)
+  for (const ProcedureCase& c : kCases)
     for (bool tpgron : {false, true})
       for (std::uint32_t width : {1u, 7u, 8u, 9u, 33u, 301u, 2100u})
         for (int density : {30, 1}) {
@@ -123,6 +123,89 @@ TEST(Jbig2Refinement, RefusesAMissingReference) {
   EXPECT_EQ(DecodeRefinement(params, coder, contexts.data(), out), -1);
   params.reference = &empty;
   EXPECT_EQ(DecodeRefinement(params, coder, contexts.data(), out), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace jbig2test;
+
+// Region information, refinement flags (template 0, nominal AT) and code.
+Bytes RefinementRegionData(std::uint32_t width, std::uint32_t height, std::uint32_t x, std::uint32_t y,
+                           std::uint8_t op, const Bytes& code) {
+  Bytes d;
+  AppendBE32(d, width);
+  AppendBE32(d, height);
+  AppendBE32(d, x);
+  AppendBE32(d, y);
+  d.push_back(op);
+  d.insert(d.end(), {0, 0xFF, 0xFF, 0xFF, 0xFF});
+  d.insert(d.end(), code.begin(), code.end());
+  return d;
+}
+
+// With nothing referred to, the reference is the page under the region:
+// region pixel (x, y) is predicted from page pixel (4 + x, 3 + y), and the
+// result replaces that part of the page (its operator is REPLACE).
+TEST(Jbig2RefinementRegion, RefinesThePageUnderIt) {
+  const Bitmap page_bits = RandomBitmap(24, 12, 21, 40);
+  DJBig2Image page;
+  ToImage(page_bits, page);
+  const Bitmap refined = RandomBitmap(10, 6, 22, 40);
+  DJBig2Image target;
+  ToImage(refined, target);
+  Jbig2RefinementParams params;
+  params.reference = &page;
+  params.dx = -4;
+  params.dy = -3;
+  const Bytes stream =
+      Concat({SegmentBytes({0, 48, {}, 1, PageInfoData(24, 12)}),
+              SegmentBytes({1, 38, {}, 1, GenericRegionData(page_bits, 0, 0, 0)}),
+              SegmentBytes({2, 42, {}, 1,
+                            RefinementRegionData(10, 6, 4, 3, 4, EncodeRefinementPlain(params, target))})});
+  Bitmap expected = page_bits;
+  for (std::uint32_t y = 0; y < 6; ++y)
+    for (std::uint32_t x = 0; x < 10; ++x) {
+      std::uint8_t& byte = expected.rows[(3 + y) * 3 + (4 + x) / 8];
+      const auto bit = static_cast<std::uint8_t>(0x80 >> ((4 + x) % 8));
+      byte = static_cast<std::uint8_t>(target.GetPixel(x, y) ? byte | bit : byte & ~bit);
+    }
+  const PageResult r = DecodeStream(stream, 1, 1);
+  EXPECT_EQ(r.decode, 0);
+  EXPECT_EQ(r.page, expected);
+}
+
+// References that cannot serve, and sizes a few bytes may declare.
+TEST(Jbig2RefinementRegion, UnusableReferencesAndSizesFail) {
+  const Bitmap small = RandomBitmap(8, 4, 3);
+  const Bytes code = {0xFF, 0xAC};
+  const Bytes page = SegmentBytes({0, 48, {}, 1, PageInfoData(16, 8)});
+  const Bytes intermediate = SegmentBytes({1, 36, {}, 1, GenericRegionData(small, 0, 0, 0)});
+  const Bytes immediate = SegmentBytes({1, 38, {}, 1, GenericRegionData(small, 0, 0, 0)});
+  const Bytes dictionary = SegmentBytes({1, 16, {}, 1, {0, 4, 1, 0, 0, 0, 1, 0xFF, 0xAC}});
+  struct Case {
+    const char* what;
+    Bytes stream;
+    int expected;
+  };
+  const Case cases[] = {
+      {"an intermediate region",
+       Concat({page, intermediate, SegmentBytes({2, 42, {1}, 1, RefinementRegionData(8, 4, 0, 0, 0, code)})}), 0},
+      {"an immediate region (drawn and gone)",
+       Concat({page, immediate, SegmentBytes({2, 42, {1}, 1, RefinementRegionData(8, 4, 0, 0, 0, code)})}), -1},
+      {"a pattern dictionary",
+       Concat({page, dictionary, SegmentBytes({2, 42, {1}, 1, RefinementRegionData(8, 4, 0, 0, 0, code)})}), -1},
+      {"a missing segment", Concat({page, SegmentBytes({2, 42, {1}, 1, RefinementRegionData(8, 4, 0, 0, 0, code)})}),
+       -1},
+      {"no coded data", Concat({page, SegmentBytes({2, 42, {}, 1, RefinementRegionData(8, 4, 0, 0, 0, {})})}), -1},
+      {"a region past the pixel cap",
+       Concat({page, SegmentBytes({2, 40, {}, 1, RefinementRegionData(0xFFFFFFFFu, 2, 0, 0, 0, code)})}), -1},
+      {"the page refined far off it",
+       Concat({page, SegmentBytes({2, 42, {}, 1, RefinementRegionData(8, 4, 0x80000000u, 0x80000000u, 0, code)})}),
+       0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeStream(c.stream, c.stream.size(), 1).decode, c.expected) << c.what;
 }
 
 }  // namespace
