@@ -53,28 +53,28 @@ const std::string kSharedData = std::string(PDFCODECS_SOURCE_DIR) + "/../shared/
 
 // A binary PBM; no rows when it is missing or not one.
 Page ReadPbm(const std::string& path) {
-    Page p;
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    auto number = [&] {
+  Page p;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  auto number = [&] {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
       in >> std::ws;
-      while (in.peek() == '#') {
-        std::string comment;
-        std::getline(in, comment);
-        in >> std::ws;
-      }
-      std::uint32_t n = 0;
-      in >> n;
-      return n;
-    };
-    p.width = number();
-    p.height = number();
-    in.get();
-    p.rows.resize(static_cast<std::size_t>((p.width + 7) / 8) * p.height);
-    in.read(reinterpret_cast<char*>(p.rows.data()), static_cast<std::streamsize>(p.rows.size()));
-    if (magic != "P4" || !in) p.rows.clear();
-    return p;
+    }
+    std::uint32_t n = 0;
+    in >> n;
+    return n;
+  };
+  p.width = number();
+  p.height = number();
+  in.get();
+  p.rows.resize(static_cast<std::size_t>((p.width + 7) / 8) * p.height);
+  in.read(reinterpret_cast<char*>(p.rows.data()), static_cast<std::streamsize>(p.rows.size()));
+  if (magic != "P4" || !in) p.rows.clear();
+  return p;
 }
 
 const Page& TextPage() {

@@ -3,6 +3,7 @@
 // the hostile declarations each must refuse quickly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "jbig2/region_segment.h"
 #include "jbig2/symbol_dictionary.h"
 #include "jbig2_test_support.h"
+#include "test_data.h"
 
 namespace {
 
@@ -267,6 +269,44 @@ TEST(Jbig2SymbolText, AggregationMayReferToEarlierSymbolsOfItsDictionary) {
     if (c.result == 0) {
       EXPECT_EQ(s.Exported(1).Size(), 2u);
     }
+  }
+}
+
+// The data of segment `number` of a shared file.
+Bytes SegmentData(const char* file, std::uint32_t number) {
+  const Bytes bytes = testsupport::ReadFile(testsupport::SharedTestData() / "jbig2" / file);
+  Jbig2Context context(0);
+  context.Pump(bytes.data(), bytes.size());
+  const Jbig2Segment* segment = context.Lookup(number);
+  return segment ? Bytes(segment->data.Data(), segment->data.Data() + segment->UsableLength()) : Bytes{};
+}
+
+TEST(Jbig2SymbolText, ContextUseCopiesTheLastReferredDictionary) {
+  REQUIRE_SHARED_TESTDATA();
+  // Two arithmetic dictionaries of other encoders, made to keep their
+  // contexts, and a third that takes them over and decodes no symbol.
+  Bytes first = SegmentData("bitmap-symbol.jbig2", 1), second = SegmentData("bitmap-composite-and-xnor-text.jbig2", 1);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  first[0] |= 0x02;
+  second[0] |= 0x02;
+  Bytes taker = DictionaryHeader(0x0300, 0, 0);
+  taker.insert(taker.begin() + 2, {3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});
+  taker.insert(taker.end(), {0x00, 0x00});
+  for (const std::vector<std::uint32_t>& referred : {std::vector<std::uint32_t>{0, 1}, {1, 0}}) {
+    Stream s({{0, 0, {}, 1, first}, {1, 0, {}, 1, second}, {2, 0, referred, 1, taker}});
+    ASSERT_EQ(s.Decode(2), 0);
+    std::size_t size = 0, last_size = 0;
+    const auto dictionary = [&](std::uint32_t n) {
+      return static_cast<Jbig2SymbolDictionarySegment*>(s.context.Lookup(n));
+    };
+    const std::uint8_t* taken = dictionary(2)->GenericContexts(size);
+    const std::uint8_t* last = dictionary(referred.back())->GenericContexts(last_size);
+    const std::uint8_t* other = dictionary(referred.front())->GenericContexts(last_size);
+    ASSERT_TRUE(taken && last && other);
+    ASSERT_EQ(size, last_size);
+    EXPECT_TRUE(std::equal(taken, taken + size, last));
+    EXPECT_FALSE(std::equal(taken, taken + size, other));
   }
 }
 
