@@ -315,7 +315,17 @@ bool SameAs(const Page& page, const std::uint8_t* data, std::uint32_t stride) {
   return true;
 }
 
-bool SameAsPage(const std::uint8_t* data, std::uint32_t stride) { return SameAs(TextPage(), data, stride); }
+// Decodes page 1 of an embedded stream; true when it equals expected.
+bool DecodeOurs(const Bytes& stream, const Page& expected, bool check, std::uint32_t options = DJbig2Codec::kEmbedded) {
+  DJbig2Codec codec;
+  codec.InitDecoder(options, nullptr, nullptr, nullptr, 0);
+  codec.PumpData(stream.data(), static_cast<std::uint32_t>(stream.size()));
+  codec.PreDecode();
+  codec.DecodePage(0);
+  const unsigned char* data = codec.GetPageData(0);
+  benchmark::DoNotOptimize(data);
+  return check && data && SameAs(expected, data, DJBig2Image::StrideFor(expected.width));
+}
 
 // The symbol/text files of the shared suite and the page they all give.
 const std::vector<Bytes>& SymbolFiles() {
@@ -342,23 +352,27 @@ const Page& SymbolPage() {
   return page;
 }
 
-
-// Whole files, each page checked once.
+// Whole files, each page checked once: ours must all match; a peer that
+// misses some says how many in a counter (it still decoded them).
 template <class DecodeOne>
-void SymbolFilesRun(benchmark::State& state, DecodeOne decode, const char* who) {
+void SymbolFilesRun(benchmark::State& state, DecodeOne decode, bool ours) {
   const std::vector<Bytes>& files = SymbolFiles();
   if (files.empty() || SymbolPage().rows.empty())
     return state.SkipWithError("../shared/testdata/jbig2 is not present");
   std::size_t same = 0;
-  for (auto _ : state)
-    for (const Bytes& file : files) same += decode(file, SymbolPage(), same < files.size()) ? 1 : 0;
-  if (same < files.size()) state.SkipWithError((std::string("a page of ") + who + " differs from bitmap.pbm").c_str());
+  bool first = true;
+  for (auto _ : state) {
+    for (const Bytes& file : files) same += decode(file, SymbolPage(), first) ? 1 : 0;
+    first = false;
+  }
+  if (ours && same < files.size()) state.SkipWithError("a page of ours differs from bitmap.pbm");
   state.counters["files"] = static_cast<double>(files.size());
+  state.counters["differing"] = static_cast<double>(files.size() - same);
 }
 
 void OursSymbolFiles(benchmark::State& state) {
   SymbolFilesRun(
-      state, [](const Bytes& file, const Page& page, bool check) { return DecodeOurs(file, page, check, 0); }, "ours");
+      state, [](const Bytes& file, const Page& page, bool check) { return DecodeOurs(file, page, check, 0); }, true);
 }
 
 void OursHalftone(benchmark::State& state, const HalftonePage& (*page_of)()) {
@@ -405,13 +419,20 @@ void Jbig2dec(benchmark::State& state, const Bytes& (*stream_of)()) {
   if (!same) state.SkipWithError("jbig2dec's page differs from the PBM");
 }
 
+void Jbig2decHalftone(benchmark::State& state, const HalftonePage& (*page_of)()) {
+  const HalftonePage& page = page_of();
+  bool same = false;
+  for (auto _ : state) same = DecodeJbig2dec(page.stream, page.page, !same) || same;
+  if (!same) state.SkipWithError("jbig2dec's halftone page differs from the cells drawn");
+}
+
 void Jbig2decSymbolFiles(benchmark::State& state) {
   SymbolFilesRun(
       state,
       [](const Bytes& file, const Page& page, bool check) {
         return DecodeJbig2dec(file, page, check, static_cast<Jbig2Options>(0));
       },
-      "jbig2dec's");
+      false);
 }
 #endif
 
