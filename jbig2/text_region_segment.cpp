@@ -157,6 +157,8 @@ int Jbig2TextRegionSegment::DecodeRegion(Jbig2Page* page) {
   if (!bitmap) return -1;
   bitmap->Clear(default_pixel);
   if (DecodeTextRegion(p, c, *bitmap) < 0) return -1;
+  // With the region's external combination operator, like every other
+  // region: streams that compose text with AND, XOR or REPLACE mean it.
   ComposeOntoPage(page);
   return 0;
 }

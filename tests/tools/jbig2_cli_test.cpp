@@ -72,7 +72,8 @@ TEST(PdfcodecJbig2, SegmentsListShowsReferencesAndGlobals) {
 TEST(PdfcodecJbig2, WholeFilesAndEmbeddedStreamsDecodeToTheReference) {
   REQUIRE_SHARED_TESTDATA();
   const auto expected = testsupport::ReadFile(Jbig2Dir() + "bitmap.pbm");
-  for (const char* name : {"bitmap-randomaccess", "bitmap-mmr", "bitmap-stripe", "bitmap-template2-customat-tpgdon"}) {
+  for (const char* name : {"bitmap-randomaccess", "bitmap-mmr", "bitmap-stripe", "bitmap-template2-customat-tpgdon",
+                           "bitmap-symbol-global", "bitmap-symbol-texthuffrefinecustomsize"}) {
     SCOPED_TRACE(name);
     const std::string file = Jbig2Dir() + name + ".jbig2", out = Temp(std::string(name) + ".pbm");
     ASSERT_EQ(testsupport::Shell("$PDFCODEC decode JBIG2 --file --page 1 --pnm " + file + " " + out).status, 0);
