@@ -55,9 +55,12 @@ DJBig2Image* RefineInstance(const Jbig2TextParams& p, Jbig2TextCoding& c, const 
   rp.tpgron = false;
   for (int i = 0; i < 4; ++i) rp.at[i] = p.r_at[i];
   rp.reference = &symbol;
-  // Floor halves: an arithmetic shift.
-  rp.dx = (rdw >> 1) + rdx;
-  rp.dy = (rdh >> 1) + rdy;
+  // Floor halves: an arithmetic shift. An offset beyond 32 bits cannot
+  // reach the reference anyway.
+  const std::int64_t dx = (rdw >> 1) + static_cast<std::int64_t>(rdx), dy = (rdh >> 1) + static_cast<std::int64_t>(rdy);
+  if (dx != static_cast<std::int32_t>(dx) || dy != static_cast<std::int32_t>(dy)) return nullptr;
+  rp.dx = static_cast<std::int32_t>(dx);
+  rp.dy = static_cast<std::int32_t>(dy);
   const int result = c.reader ? DecodeHuffmanRefinement(*c.reader, *c.rsize, rp, c.refinement_contexts, *refined)
                               : DecodeRefinement(rp, *c.coder, c.refinement_contexts, *refined);
   return result < 0 ? nullptr : refined.release();
