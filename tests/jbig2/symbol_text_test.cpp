@@ -10,6 +10,7 @@
 #include "jbig2/context.h"
 #include "jbig2/region_segment.h"
 #include "jbig2/symbol_dictionary.h"
+#include "jbig2/tables_segment.h"
 #include "jbig2_test_support.h"
 #include "test_data.h"
 
@@ -269,6 +270,36 @@ TEST(Jbig2SymbolText, AggregationMayReferToEarlierSymbolsOfItsDictionary) {
     if (c.result == 0) {
       EXPECT_EQ(s.Exported(1).Size(), 2u);
     }
+  }
+}
+
+TEST(Jbig2SymbolText, TablesSegmentBuildsTheTableItDescribes) {
+  // B.1 as a user table: PREFLEN 2 bits, RANGELEN 5 bits, 0 to 65808;
+  // lines (1, 4), (2, 8), (3, 16); no lower range line, upper with 3.
+  BitWriter lines;
+  lines.Put(1, 2).Put(4, 5).Put(2, 2).Put(8, 5).Put(3, 2).Put(16, 5).Put(0, 2).Put(3, 2);
+  Bytes table{0x42};
+  AppendBE32(table, 0);
+  AppendBE32(table, 65808);
+  table.insert(table.end(), lines.Data().begin(), lines.Data().end());
+  Stream s({{0, 53, {}, 1, table}});
+  ASSERT_EQ(s.Decode(0), 0);
+  const Jbig2HuffmanTable* user = static_cast<Jbig2TablesSegment*>(s.context.Lookup(0))->Table();
+  const Jbig2HuffmanTable* standard = s.context.StandardTable(0);
+  ASSERT_TRUE(user && standard);
+  BitWriter values;
+  for (std::uint32_t v : {0u, 5u, 15u, 16u, 200u, 271u}) ValueB1(values, v);
+  values.Code("110").Put(1000, 16);                // 272 + 1000
+  values.Code("111").Put(0x7001, 16).Put(0x2345, 16);  // upper range: 65808 + 32 bits
+  for (const Jbig2HuffmanTable* t : {user, standard}) {
+    Jbig2HuffmanReader reader(values.Data().data(), values.Data().size());
+    std::vector<std::int32_t> got;
+    std::int32_t v = 0;
+    Jbig2IntResult r;
+    while ((r = reader.Decode(*t, v)) == Jbig2IntResult::kValue && got.size() < 12) got.push_back(v);
+    // The last 5 padding bits read as one more 0; then the data are used up.
+    EXPECT_EQ(got, (std::vector<std::int32_t>{0, 5, 15, 16, 200, 271, 1272, 65808 + 0x70012345, 0}));
+    EXPECT_EQ(r, Jbig2IntResult::kInvalid);
   }
 }
 
