@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "jbig2/segment.h"
 #include "jbig2_test_support.h"
 #include "pdfcodecs/jbig2/jbig2_filters.h"
 #include "pdfcodecs/platform/memory_reader.h"
@@ -157,6 +158,55 @@ TEST(Jbig2Files, AnnexHStreamGivesItsThreePages) {
   }
 }
 
+// JBIG2Decode's rows (0 = black on the PDF side) as packed rows with
+// 1 = black and the bits right of the width clear.
+Bytes BlackIs1Rows(DSizedMemoryBlock& out, std::uint32_t width) {
+  Bytes rows(out.GetDataPtr(), out.GetDataPtr() + out.GetSize());
+  const std::uint32_t packed = (width + 7) / 8;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i] = static_cast<std::uint8_t>(~rows[i]);
+    if (i % packed == packed - 1) rows[i] &= static_cast<std::uint8_t>(0xFF << ((8 - width % 8) % 8));
+  }
+  return rows;
+}
+
+// A sequential file split as a PDF holds it: the segments of no page (the
+// JBIG2Globals stream) and the page's segments, both without file header.
+void SplitGlobals(const Bytes& file, Bytes& globals, Bytes& page) {
+  std::size_t at = (file[8] & 2) ? 9 : 13;
+  while (at < file.size()) {
+    Jbig2Segment segment;
+    const std::size_t header = segment.ParseHeader(file.data() + at, file.size() - at);
+    ASSERT_NE(header, 0u);
+    const std::size_t end = std::min(file.size(), at + header + segment.data_length);
+    Bytes& to = segment.page_association == 0 ? globals : page;
+    to.insert(to.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+  }
+}
+
+TEST(Jbig2Files, GlobalSegmentsServeThePageThroughJbig2Decode) {
+  REQUIRE_SHARED_TESTDATA();
+  const Bitmap expected = ExpectedPage();
+  for (const char* name : {"bitmap-symbol-global.jbig2", "bitmap-symbol-texthuffrefinecustompos-global.jbig2",
+                           "bitmap-halftone-global.jbig2"}) {
+    Bytes globals, page;
+    SplitGlobals(testsupport::ReadFile(testsupport::SharedTestData() / "jbig2" / name), globals, page);
+    ASSERT_FALSE(globals.empty()) << name;
+    QKMemoryReader in(page.data(), page.size());
+    QKMemoryReader globals_in(globals.data(), globals.size());
+    DSizedMemoryBlock out;
+    out.Create(0, 0);
+    std::uint32_t width = 0, height = 0;
+    ASSERT_EQ(JBIG2Decode(&out, &in, 0, static_cast<std::int64_t>(page.size()), &globals_in, 0,
+                          static_cast<std::int64_t>(globals.size()), width, height, 0),
+              0)
+        << name;
+    ASSERT_EQ(static_cast<std::size_t>(out.GetSize()), expected.rows.size()) << name;
+    EXPECT_TRUE(BlackIs1Rows(out, width) == expected.rows) << name;
+  }
+}
+
 TEST(Jbig2Files, EmbeddedStreamsDecodeThroughJbig2Decode) {
   REQUIRE_SHARED_TESTDATA();
   const Bitmap expected = ExpectedPage();
@@ -177,14 +227,7 @@ TEST(Jbig2Files, EmbeddedStreamsDecodeThroughJbig2Decode) {
     ASSERT_EQ(width, expected.width) << name;
     ASSERT_EQ(height, expected.height) << name;
     ASSERT_EQ(static_cast<std::size_t>(out.GetSize()), expected.rows.size()) << name;
-    // 0 = black on the PDF side.
-    Bytes got(out.GetDataPtr(), out.GetDataPtr() + out.GetSize());
-    const std::uint32_t packed = (width + 7) / 8;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      got[i] = static_cast<std::uint8_t>(~got[i]);
-      if (i % packed == packed - 1) got[i] &= static_cast<std::uint8_t>(0xFF << ((8 - width % 8) % 8));
-    }
-    EXPECT_TRUE(got == expected.rows) << name;
+    EXPECT_TRUE(BlackIs1Rows(out, width) == expected.rows) << name;
   }
 }
 
