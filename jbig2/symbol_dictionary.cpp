@@ -134,6 +134,45 @@ int DecodeCollectiveBitmap(DictionaryState& s, const std::uint32_t* widths, std:
   return 0;
 }
 
+// The export flags (runs alternate, not exported first; a run past the
+// end is cut, a negative or out-of-band one ends them): exported input
+// symbols are copied, exported new ones move out of `created`.
+int ExportSymbols(DictionaryState& s, const Jbig2HuffmanTable* b1, const Jbig2SymbolArray& inputs,
+                  Jbig2SymbolArray& created, Jbig2SymbolArray& exported) {
+  if (s.huffman && !b1) return -1;
+  const std::uint32_t input_count = inputs.Size();
+  const std::uint64_t total = static_cast<std::uint64_t>(input_count) + created.Size();
+  auto* flags = static_cast<std::uint8_t*>(MKallocI(total ? total : 1, 0xFF));
+  if (!flags) return -1;
+  std::memset(flags, 0, total);
+  std::uint64_t index = 0, exported_count = 0;
+  for (std::uint8_t flag = 0; index < total && !s.UsedUp(); flag ^= 1) {
+    std::int32_t run = 0;
+    if (!s.ReadInt(s.iaex, b1, run) || run < 0) break;
+    const std::uint64_t take = std::min<std::uint64_t>(static_cast<std::uint64_t>(run), total - index);
+    if (flag) {
+      std::memset(flags + index, 1, take);
+      exported_count += take;
+    }
+    index += take;
+  }
+  int result = exported.Allocate(exported_count) ? 0 : -1;
+  std::uint32_t out = 0;
+  for (std::uint64_t index_all = 0; result == 0 && index_all < total; ++index_all) {
+    if (!flags[index_all]) continue;
+    const auto i = static_cast<std::uint32_t>(index_all);
+    if (i < input_count) {
+      exported[out] = inputs[i]->Copy();
+    } else {
+      exported[out] = created[i - input_count];
+      created[i - input_count] = nullptr;
+    }
+    if (!exported[out++]) result = -1;
+  }
+  MKfree(flags);
+  return result;
+}
+
 }  // namespace
 
 Jbig2SymbolDictionarySegment::Jbig2SymbolDictionarySegment() = default;
@@ -311,34 +350,7 @@ int Jbig2SymbolDictionarySegment::DecodeDictionary() {
       return -1;
   }
 
-  // Export flags: runs alternate, not exported first.
-  auto* exported_flags = static_cast<std::uint8_t*>(MKallocI(total ? total : 1, 0xFF));
-  if (!exported_flags) return -1;
-  std::memset(exported_flags, 0, total);
-  std::uint64_t index = 0, exported_count = 0;
-  for (std::uint8_t flag = 0; index < total && !s.UsedUp(); flag ^= 1) {
-    std::int32_t run = 0;
-    if (!s.ReadInt(s.iaex, s.huffman ? context->StandardTable(kB1) : nullptr, run) || run < 0) break;
-    const std::uint64_t take = std::min<std::uint64_t>(static_cast<std::uint64_t>(run), total - index);
-    if (flag) {
-      std::memset(exported_flags + index, 1, take);
-      exported_count += take;
-    }
-    index += take;
-  }
-  int result = exported_.Allocate(exported_count) ? 0 : -1;
-  for (std::uint64_t i = 0, out = 0; result == 0 && i < total; ++i) {
-    if (!exported_flags[i]) continue;
-    const auto at = static_cast<std::uint32_t>(i);
-    if (at < input_count) {
-      exported_[static_cast<std::uint32_t>(out)] = inputs[at]->Copy();
-    } else {
-      exported_[static_cast<std::uint32_t>(out)] = created[at - input_count];
-      created[at - input_count] = nullptr;
-    }
-    if (!exported_[static_cast<std::uint32_t>(out++)]) result = -1;
-  }
-  MKfree(exported_flags);
+  const int result = ExportSymbols(s, context->StandardTable(kB1), inputs, created, exported_);
   if (!context_retained) FreeContexts();
   return result;
 }
