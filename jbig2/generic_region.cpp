@@ -143,6 +143,22 @@ Step RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* c
           w2 = (w2 << 8) | load(above2, bx + 3);
           continue;
         }
+        // Black surroundings likewise, in the context of all ones: the
+        // inside of solid areas, and the planes of halftone gray values.
+        // The byte's pixels see the rows above from 3 left of its first to
+        // 3 right of its last pixel (bits 26 to 13 of the windows).
+        constexpr std::uint32_t kAllBlack =
+            s.current_mask | s.row1_mask << s.row1_shift | s.row2_mask << s.row2_shift;
+        constexpr std::uint32_t kSeen = 0x07FFE000;
+        if (count == 8 && (current & s.current_mask) == s.current_mask && (w1 & kSeen) == kSeen &&
+            (s.row2_mask == 0 || (w2 & kSeen) == kSeen) && contexts[kAllBlack] >= 0x80 &&
+            step.coder.DecodeMpsRun(contexts[kAllBlack], 8)) {
+          current = current << 8 | 0xFF;
+          row[bx] = 0xFF;
+          w1 = (w1 << 8) | load(above1, bx + 3);
+          w2 = (w2 << 8) | load(above2, bx + 3);
+          continue;
+        }
       }
 #pragma GCC unroll 8
       for (unsigned k = 0; k < 8; ++k) {

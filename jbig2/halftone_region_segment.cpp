@@ -40,6 +40,48 @@ std::uint32_t BitsFor(std::uint64_t count) {
   return bits;
 }
 
+// Whether a pattern at (x, y) misses a width x height area altogether.
+bool Outside(std::int64_t x, std::int64_t y, const Jbig2PatternDictionarySegment& patterns, std::uint32_t width,
+             std::uint32_t height) {
+  return x + patterns.pattern_width <= 0 || x >= width || y + patterns.pattern_height <= 0 || y >= height;
+}
+
+// Marks the cells whose pattern lies wholly outside the region (T.88
+// 6.6.5.1): 1 when some do, 0 when none do (skipping is then off), -1
+// when memory runs out.
+int MarkSkippedCells(const Grid& grid, const Jbig2PatternDictionarySegment& patterns, std::uint32_t width,
+                     std::uint32_t height, DJBig2Image& skip) {
+  if (!skip.Create(grid.width, grid.height)) return -1;
+  skip.Clear(0);
+  bool any = false;
+  for (std::uint32_t m = 0; m < grid.height; ++m)
+    for (std::uint32_t n = 0; n < grid.width; ++n)
+      if (Outside(grid.CellX(m, n), grid.CellY(m, n), patterns, width, height)) {
+        skip.Row(m)[n >> 3] |= static_cast<std::uint8_t>(0x80 >> (n & 7));
+        any = true;
+      }
+  return any ? 1 : 0;
+}
+
+// Draws each cell's pattern (by its gray value; a value past the last
+// pattern draws the last) into target with op.
+void DrawCells(const Grid& grid, const Jbig2GrayScaleImage* gray, const Jbig2PatternDictionarySegment& patterns,
+               std::int32_t op, DJBig2Image& target) {
+  const std::uint64_t last = patterns.gray_max;
+  for (std::uint32_t m = 0; m < grid.height; ++m)
+    for (std::uint32_t n = 0; n < grid.width; ++n) {
+      const std::int64_t x = grid.CellX(m, n), y = grid.CellY(m, n);
+      if (Outside(x, y, patterns, target.width, target.height)) continue;
+      const std::uint64_t g = gray ? std::min<std::uint64_t>(gray->Value(n, m), last) : 0;
+      if (patterns.rows)
+        patterns.rows->Draw(target, x, y, g, op);
+      else
+        ComposeBitmap(&target, patterns.collective.get(), static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                      patterns.pattern_width, patterns.pattern_height,
+                      static_cast<std::uint32_t>(g * patterns.pattern_width), 0, op);
+    }
+}
+
 }  // namespace
 
 Jbig2PatternDictionarySegment* Jbig2HalftoneRegionSegment::Patterns() const {
@@ -78,9 +120,7 @@ int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
                   static_cast<std::int32_t>(ReadBE32(d, length, 30)),
                   ReadBE16(d, length, 34),
                   ReadBE16(d, length, 36)};
-  const std::uint64_t pattern_count = static_cast<std::uint64_t>(patterns->gray_max) + 1;
-  const std::uint32_t pattern_width = patterns->pattern_width, pattern_height = patterns->pattern_height;
-  gray_params.bits_per_pixel = BitsFor(pattern_count);
+  gray_params.bits_per_pixel = BitsFor(static_cast<std::uint64_t>(patterns->gray_max) + 1);
   gray_params.width = grid.width;
   gray_params.height = grid.height;
 
@@ -100,42 +140,17 @@ int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
 
   int result = 0;
   if (cells > 0) {
-    // Cells whose pattern lies wholly outside the region are not coded.
-    DJBig2Image skip;
-    if (enable_skip && !gray_params.mmr && gray_params.bits_per_pixel > 0) {
-      if (!skip.Create(grid.width, grid.height)) result = -1;
-      skip.Clear(0);
-      bool any = false;
-      for (std::uint32_t m = 0; m < grid.height && skip.data; ++m)
-        for (std::uint32_t n = 0; n < grid.width; ++n) {
-          const std::int64_t x = grid.CellX(m, n), y = grid.CellY(m, n);
-          if (x + pattern_width <= 0 || x >= region_width || y + pattern_height <= 0 || y >= region_height) {
-            skip.Row(m)[n >> 3] |= static_cast<std::uint8_t>(0x80 >> (n & 7));
-            any = true;
-          }
-        }
-      if (any) gray_params.skip = &skip;
-    }
-    Jbig2GrayScaleImage gray;
     // With one pattern every cell draws it and nothing is coded.
     const bool coded = gray_params.bits_per_pixel > 0;
-    if (result == 0 && coded) result = gray.Decode(gray_params, d + kCodedDataOffset, length - kCodedDataOffset);
-    if (result == 0) {
-      for (std::uint32_t m = 0; m < grid.height; ++m)
-        for (std::uint32_t n = 0; n < grid.width; ++n) {
-          const std::int64_t x = grid.CellX(m, n), y = grid.CellY(m, n);
-          if (x + pattern_width <= 0 || x >= bitmap->width || y + pattern_height <= 0 || y >= bitmap->height)
-            continue;  // nothing of the pattern on the region
-          // A gray value past the last pattern draws the last pattern.
-          const std::uint64_t g = coded ? std::min<std::uint64_t>(gray.Value(n, m), pattern_count - 1) : 0;
-          if (patterns->rows)
-            patterns->rows->Draw(*bitmap, x, y, g, pattern_operator);
-          else
-            ComposeBitmap(bitmap.get(), patterns->collective.get(), static_cast<std::int32_t>(x),
-                          static_cast<std::int32_t>(y), pattern_width, pattern_height,
-                          static_cast<std::uint32_t>(g * pattern_width), 0, pattern_operator);
-        }
+    DJBig2Image skip;
+    if (enable_skip && coded && !gray_params.mmr) {
+      const int marked = MarkSkippedCells(grid, *patterns, region_width, region_height, skip);
+      if (marked < 0) result = -1;
+      if (marked > 0) gray_params.skip = &skip;
     }
+    Jbig2GrayScaleImage gray;
+    if (coded && result == 0) result = gray.Decode(gray_params, d + kCodedDataOffset, length - kCodedDataOffset);
+    if (result == 0) DrawCells(grid, coded ? &gray : nullptr, *patterns, pattern_operator, *bitmap);
   }
   if (result == 0) ComposeOntoPage(page);
   if (type & 2 || result != 0) bitmap.reset();

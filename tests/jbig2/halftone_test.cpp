@@ -6,6 +6,7 @@
 
 #include "jbig2/arith_coder.h"
 #include "jbig2/generic_region.h"
+#include "jbig2/pattern_rows.h"
 #include "jbig2_test_support.h"
 
 namespace {
@@ -193,6 +194,51 @@ TEST(Jbig2Halftone, HostileSizesEndQuickly) {
                                SegmentBytes({1, 36, {}, 1, GenericRegionData(Row(8, {0xFF}), 0, 0, 0)}),
                                SegmentBytes({2, 22, {1}, 1, small_grid})});
   EXPECT_EQ(DecodeStream(stream, stream.size(), 1).decode, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Fast pattern drawing agrees with ComposeBitmap for every operator, at
+// positions that cut patterns at each edge of the target and at every bit
+// offset, for widths up to the 57 pixels it takes.
+TEST(Jbig2PatternRows, DrawsAsComposeBitmapDoes) {
+  for (std::uint32_t width : {1u, 7u, 8u, 13u, 32u, 57u}) {
+    const std::uint32_t height = 5, count = 3;
+    const Bitmap collective_bits = RandomBitmap(width * count, height, width, 50);
+    DJBig2Image collective;
+    ToImage(collective_bits, collective);
+    Jbig2PatternRows rows;
+    ASSERT_TRUE(rows.Build(collective, width, height, count));
+    const Bitmap page_bits = RandomBitmap(75, 9, width + 1, 50);
+    for (std::int32_t op = kJbig2ComposeOr; op <= kJbig2ComposeReplace; ++op)
+      for (std::int64_t y : {-6, -2, 0, 3, 7, 9})
+        for (std::int64_t x = -static_cast<std::int64_t>(width) - 1; x <= 76; x += 3) {
+          DJBig2Image fast, reference;
+          ToImage(page_bits, fast);
+          ToImage(page_bits, reference);
+          const std::uint32_t g = static_cast<std::uint32_t>((x + 100) % count);
+          rows.Draw(fast, x, y, g, op);
+          ComposeBitmap(&reference, &collective, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), width,
+                        height, g * width, 0, op);
+          ASSERT_EQ(FromImage(fast), FromImage(reference)) << "width " << width << " op " << op << " at " << x << ","
+                                                           << y;
+        }
+  }
+}
+
+// Patterns too wide, or too many rows of them, are left to ComposeBitmap.
+TEST(Jbig2PatternRows, RefusesWhatItCannotHold) {
+  DJBig2Image collective;
+  ASSERT_TRUE(collective.Create(58 * 2, 2));
+  Jbig2PatternRows rows;
+  EXPECT_FALSE(rows.Build(collective, 58, 2, 2));
+  EXPECT_FALSE(rows.Build(collective, 4, 2, 30));  // more patterns than the bitmap holds
+  EXPECT_FALSE(rows.Build(collective, 0, 2, 1));
+  DJBig2Image many;
+  ASSERT_TRUE(many.Create(1u << 20, 2));
+  EXPECT_FALSE(rows.Build(many, 1, 2, 1u << 20));  // 2^21 rows
 }
 
 }  // namespace
