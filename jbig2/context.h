@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jbig2/huffman_table.h"
 #include "jbig2/page.h"
 #include "jbig2/segment.h"
 #include "pdfcodecs/platform/memory.h"
@@ -55,6 +56,10 @@ class Jbig2Context : public MKAllocated {
   Jbig2Segment* Register(std::unique_ptr<Jbig2Segment> segment);
   const std::vector<std::unique_ptr<Jbig2Page>>& Pages() const { return pages_; }
 
+  // Standard code table B.(index + 1), built on first use and kept; null
+  // when memory runs out.
+  const Jbig2HuffmanTable* StandardTable(unsigned index);
+
   DataIn State() const { return state_; }
   std::uint8_t FileFlags() const { return file_flags_; }
   const std::vector<std::unique_ptr<Jbig2Segment>>& Segments() const { return segments_; }
@@ -84,6 +89,7 @@ class Jbig2Context : public MKAllocated {
   std::vector<std::unique_ptr<Jbig2Page>> pages_;
   // Page number -> page: one lookup per segment, however many pages.
   std::unordered_map<std::uint32_t, Jbig2Page*> page_index_;
+  std::unique_ptr<Jbig2HuffmanTable> standard_tables_[kJbig2StandardTableCount];
   int reference_depth_ = 0;
   std::size_t grouped_ = 0;  // segments PreDecode has put into pages
 };

@@ -55,9 +55,3 @@ void Jbig2IdEncoder::Encode(std::uint32_t id) {
     prev = (prev << 1) | static_cast<std::uint32_t>(bit);
   }
 }
-
-unsigned SymbolCodeLength(std::uint32_t count) {
-  unsigned n = 0;
-  while (n < 32 && (std::uint64_t{1} << n) < count) ++n;
-  return n;
-}

@@ -37,6 +37,3 @@ class Jbig2IdEncoder {
   unsigned code_length_;
   std::vector<std::uint8_t> contexts_;
 };
-
-// SBSYMCODELEN: the smallest n with 2^n >= count (0 for 0 or 1).
-unsigned SymbolCodeLength(std::uint32_t count);

@@ -57,11 +57,15 @@ void AppendRegionInfo(Jbig2ByteBuffer& out, std::uint32_t width, std::uint32_t h
   out.AppendByte(flags);
 }
 
-void AppendGenericRegionParams(Jbig2ByteBuffer& out) {
+void AppendNominalAtBytes(Jbig2ByteBuffer& out) {
   Jbig2GenericParams params;
   SetNominalAt(params);
+  for (auto v : params.at) out.AppendByte(static_cast<std::uint8_t>(v));
+}
+
+void AppendGenericRegionParams(Jbig2ByteBuffer& out) {
   out.AppendByte(0);
-  out.Append(reinterpret_cast<const std::uint8_t*>(params.at), sizeof params.at);
+  AppendNominalAtBytes(out);
 }
 
 int WriteGenericRegionData(Jbig2ByteBuffer& out, const DJBig2Image& bitmap, std::uint32_t x, std::uint32_t y) {

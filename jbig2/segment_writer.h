@@ -33,6 +33,8 @@ int WriteGenericRegionData(Jbig2ByteBuffer& out, const DJBig2Image& bitmap, std:
 // The generic region flags byte and AT bytes that WriteGenericRegionData
 // writes after the region information.
 void AppendGenericRegionParams(Jbig2ByteBuffer& out);
+// Template 0's AT pixels at their nominal places, as 8 signed bytes.
+void AppendNominalAtBytes(Jbig2ByteBuffer& out);
 
 // The smallest box holding every pixel other than background (0 or 1);
 // the whole bitmap when there is none.

@@ -1,24 +1,21 @@
 #include "jbig2/symbol_dict_writer.h"
 
-#include <cstring>
-
 #include "jbig2/arith_coder.h"
+#include "jbig2/context_array.h"
 #include "jbig2/generic_region.h"
 #include "jbig2/int_encoder.h"
-#include "pdfcodecs/platform/memory.h"
+#include "jbig2/segment_writer.h"
 
 int WriteSymbolDictionaryData(Jbig2ByteBuffer& out, const std::vector<std::unique_ptr<DJBig2Image>>& symbols) {
   Jbig2GenericParams params;
   SetNominalAt(params);
   const auto count = static_cast<std::uint32_t>(symbols.size());
   out.AppendBE16(0);  // arithmetic, template 0, no refinement, contexts neither used nor kept
-  out.Append(reinterpret_cast<const std::uint8_t*>(params.at), sizeof params.at);
+  AppendNominalAtBytes(out);
   out.AppendBE32(count);  // exported
   out.AppendBE32(count);  // new
-  const std::size_t context_size = GenericContextSize(0);
-  auto* contexts = static_cast<std::uint8_t*>(MKallocI(context_size, 0xFF));
-  if (!contexts) return -1;
-  std::memset(contexts, 0, context_size);
+  Jbig2ContextArray contexts(GenericContextSize(0));
+  if (!contexts.Bytes()) return -1;
   Jbig2ArithCoder coder;
   coder.InitEncoder(&out);
   {
@@ -34,7 +31,7 @@ int WriteSymbolDictionaryData(Jbig2ByteBuffer& out, const std::vector<std::uniqu
       }
       iadw.Encode(static_cast<std::int32_t>(symbol.width - previous_width));
       previous_width = symbol.width;
-      EncodeGenericBitmap(params, symbol, coder, contexts);
+      if (EncodeGenericArith(params, symbol, coder, contexts.Bytes()) < 0) return -1;
     }
     iadw.EncodeOob();
     // Export runs: none skipped, then all of them.
@@ -42,6 +39,5 @@ int WriteSymbolDictionaryData(Jbig2ByteBuffer& out, const std::vector<std::uniqu
     iaex.Encode(static_cast<std::int32_t>(count));
   }
   coder.Flush();
-  MKfree(contexts);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "jbig2/arith_coder.h"
+#include "jbig2/int_coder.h"
 #include "jbig2/int_encoder.h"
 #include "jbig2/jbig2_new.h"
 #include "jbig2/segment_writer.h"
@@ -32,7 +33,7 @@ int WriteTextRegionData(Jbig2ByteBuffer& out, const Jbig2TextRegionPage& page,
   Jbig2ArithCoder coder;
   coder.InitEncoder(&out);
   std::unique_ptr<TextCoders> c(
-      Jbig2New<TextCoders>(coder, SymbolCodeLength(static_cast<std::uint32_t>(symbol_widths.size()))));
+      Jbig2New<TextCoders>(coder, Jbig2CodeLength(symbol_widths.size())));
   if (!c) return -1;
   std::int64_t strip_t = 0, first_s = 0, cur_s = 0;
   for (std::size_t i = 0; i < instances.size(); ++i) {

@@ -118,6 +118,65 @@ QKRESULT Decode(const FilterCall& c) {
   return DecodeEmbedded(c);
 }
 
+// What a segment type is called; null for a reserved type.
+const char* SegmentKind(std::uint8_t type) {
+  switch (type) {
+    case 0: return "symbol dictionary";
+    case 4: return "intermediate text region";
+    case 6: return "immediate text region";
+    case 7: return "immediate lossless text region";
+    case 16: return "pattern dictionary";
+    case 20: return "intermediate halftone region";
+    case 22: return "immediate halftone region";
+    case 23: return "immediate lossless halftone region";
+    case 36: return "intermediate generic region";
+    case 38: return "immediate generic region";
+    case 39: return "immediate lossless generic region";
+    case 40: return "intermediate refinement region";
+    case 42: return "immediate refinement region";
+    case 43: return "immediate lossless refinement region";
+    case 48: return "page information";
+    case 49: return "end of page";
+    case 50: return "end of stripe";
+    case 51: return "end of file";
+    case 52: return "profiles";
+    case 53: return "tables";
+    case 62: return "extension";
+    default: return nullptr;
+  }
+}
+
+std::string KindText(std::uint8_t type) {
+  const char* kind = SegmentKind(type);
+  return kind ? kind : "reserved type " + std::to_string(type);
+}
+
+// The kinds in order of first use, then with --segments one line per
+// segment: number, kind (type), page, referred-to segments, data length.
+void ReportSegments(const FilterCall& c, const DJbig2Codec& codec) {
+  const std::uint32_t count = codec.GetSegmentCount();
+  std::vector<bool> seen(256, false);
+  std::string kinds;
+  DJbig2Codec::SegmentInfo info{};
+  for (std::uint32_t i = 0; i < count && codec.GetSegmentInfo(i, info); ++i) {
+    if (seen[info.type]) continue;
+    seen[info.type] = true;
+    kinds += (kinds.empty() ? "" : ", ") + KindText(info.type);
+  }
+  std::fprintf(c.report, "segment kinds: %s\n", kinds.empty() ? "none" : kinds.c_str());
+  if (!c.invocation.Flag("segments")) return;
+  for (std::uint32_t i = 0; i < count && codec.GetSegmentInfo(i, info); ++i) {
+    std::string referred;
+    for (std::uint32_t r = 0; r < info.referred_count; ++r)
+      referred += (r ? " " : "") + std::to_string(info.referred[r]);
+    const std::string length =
+        info.data_length == 0xFFFFFFFFu ? std::string("unknown length") : std::to_string(info.data_length) + " bytes";
+    std::fprintf(c.report, "segment %u: %s (type %u), page %u, refers to %s, %s\n", info.number,
+                 KindText(info.type).c_str(), info.type, info.page, referred.empty() ? "none" : referred.c_str(),
+                 length.c_str());
+  }
+}
+
 QKRESULT Info(const FilterCall& c) {
   LoadedFile f;
   LoadFile(c, f);
@@ -125,6 +184,7 @@ QKRESULT Info(const FilterCall& c) {
                              : (f.codec.GetFileFlags() & 1) ? "sequential"
                                                             : "random-access";
   std::fprintf(c.report, "organisation: %s\n", organisation);
+  ReportSegments(c, f.codec);
   const std::uint32_t pages = f.codec.GetPagesCount();
   for (std::uint32_t i = 0; i < pages; ++i) {
     std::uint32_t width = 0, height = 0, xres = 0, yres = 0;
@@ -205,10 +265,12 @@ void RegisterJbig2Filters(std::vector<FilterEntry>& table) {
       .info = Info,
       .decode_options = {"JBIG2Globals", "pnm", "file", "page"},
       .encode_options = {"mode", "streaming", "pnm", "file", "random-access", "Width", "Height"},
+      .info_options = {"segments"},
       .summary =
           "JBIG2 bi-level images: a PDF stream's first page (--JBIG2Globals FILE), or with --file a whole file's "
-          "--page N; --pnm writes a PBM. Encoding (--mode 0 page, 1 bounding box, 2 symbols) writes a PDF stream "
-          "(--streaming: the streaming encoder), or with --file / --random-access a whole file",
+          "--page N; --pnm writes a PBM; info --segments lists the segments. Encoding (--mode 0 page, 1 bounding "
+          "box, 2 symbols) writes a PDF stream (--streaming: the streaming encoder), or with --file / "
+          "--random-access a whole file",
   });
 }
 

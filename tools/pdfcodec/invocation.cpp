@@ -10,7 +10,8 @@ namespace {
 
 // Options that stand alone; every other option takes a value.
 bool IsFlagOption(const std::string& key) {
-  return key == "pnm" || key == "raw" || key == "file" || key == "streaming" || key == "random-access";
+  return key == "pnm" || key == "raw" || key == "file" || key == "segments" || key == "streaming" ||
+         key == "random-access";
 }
 
 }  // namespace

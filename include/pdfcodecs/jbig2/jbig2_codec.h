@@ -88,6 +88,19 @@ class PDFCODECS_API DJbig2Codec : public MKAllocated {
   // not supported.
   std::int32_t Encode(QKIO* output, std::uint32_t flags);
 
+  // The segment headers read so far, in stream order; for tools.
+  struct SegmentInfo {
+    std::uint32_t number;
+    std::uint8_t type;
+    std::uint32_t page;  // 0: no page (global)
+    std::uint32_t data_length;  // 0xFFFFFFFF: unknown
+    const std::uint32_t* referred;  // valid while the codec lives
+    std::uint32_t referred_count;
+  };
+  std::uint32_t GetSegmentCount() const;
+  // False past the last segment or when not in decode mode.
+  bool GetSegmentInfo(std::uint32_t index, SegmentInfo& info) const;
+
  private:
   bool Decoding() const { return (mode_ & 1) != 0 && context_ != nullptr; }
   bool Encoding() const { return (mode_ & 2) != 0 && context_ != nullptr; }
