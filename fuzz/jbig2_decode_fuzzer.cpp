@@ -1,10 +1,14 @@
 // JBIG2Decode over an embedded stream, with or without a globals stream,
-// and the whole-file path of DJbig2Codec pumped in small pieces. The first
+// and the whole-file path of DJbig2Codec pumped in small pieces. An input
+// that starts with the JBIG2 file identifier is a whole file as it stands
+// (so real files seed the corpus unchanged: every segment kind, decoded
+// as pages and as the globals their pages refer to). Otherwise the first
 // byte chooses: bit 0 globals (the next two bytes give their length),
 // bit 1 padded rows, bit 2 whole-file mode (bits 3-6: piece size - 1).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pdfcodecs/jbig2/jbig2_codec.h"
 #include "pdfcodecs/jbig2/jbig2_filters.h"
@@ -32,6 +36,11 @@ void WholeFile(const std::uint8_t* data, std::size_t size, std::size_t piece) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static constexpr std::uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size >= sizeof kFileId && std::memcmp(data, kFileId, sizeof kFileId) == 0) {
+    WholeFile(data, size, size);
+    return 0;
+  }
   if (size < 3) return 0;
   const std::uint8_t mode = data[0];
   if (mode & 4) {

@@ -17,6 +17,7 @@ class Jbig2ArithCoder {
     data_ = data;
     end_ = data + length;
     pos_ = data;
+    past_end_ = 0;
     c_ = static_cast<std::uint32_t>(CurrentByte() ^ 0xFF) << 16;
     ByteIn();
     c_ <<= 7;
@@ -72,10 +73,25 @@ class Jbig2ArithCoder {
   // Bytes of the range the decoder has moved past (for tests and scans).
   std::size_t DecoderPosition() const { return static_cast<std::size_t>(pos_ - data_); }
 
+  // Bytes of 1 bits fed since the data (or a marker) ended: a loop whose
+  // count the data declare stops when this grows beyond what a real
+  // stream's last decisions need.
+  std::uint32_t BytesPastEnd() const { return past_end_; }
+
   // INITENC: code bytes go after what out already holds.
   void InitEncoder(Jbig2ByteBuffer* out);
   // ENCODE: one decision d (0 or 1) in context cx.
   void Encode(std::uint8_t& cx, int d);
+  // n MPS decisions in context cx at once, when none of them renormalises
+  // (A stays at or above 0x8000): exactly what n calls of Encode would do.
+  // False (nothing done) otherwise.
+  bool EncodeMpsRun(std::uint8_t cx, std::uint32_t n) {
+    const std::uint32_t total = kJbig2MqTable[cx & 0x7F].qe * n;
+    if (a_ < total + 0x8000) return false;
+    a_ -= total;
+    c_ += total;
+    return true;
+  }
   // FLUSH, then the 0xFF 0xAC marker (0xAC alone after a 0xFF).
   void Flush();
 
@@ -86,6 +102,7 @@ class Jbig2ArithCoder {
     if (pos_ + 1 >= end_) {
       // Nothing left: behave as if 0xFF bytes followed (adds no bits).
       if (pos_ < end_) ++pos_;
+      ++past_end_;
       ct_ = 8;
       return;
     }
@@ -93,6 +110,7 @@ class Jbig2ArithCoder {
       const std::uint8_t next = pos_[1];
       if (next > 0x8F) {
         ct_ = 8;  // a marker: feed 1 bits, stay put
+        ++past_end_;
       } else {
         ++pos_;
         c_ += 0xFE00 - (static_cast<std::uint32_t>(next) << 9);
@@ -122,6 +140,7 @@ class Jbig2ArithCoder {
   const std::uint8_t* data_ = nullptr;
   const std::uint8_t* end_ = nullptr;
   const std::uint8_t* pos_ = nullptr;
+  std::uint32_t past_end_ = 0;
   // Encoding.
   Jbig2ByteBuffer* out_ = nullptr;
   std::size_t first_code_byte_ = 0;  // bytes of out_ before the code stream

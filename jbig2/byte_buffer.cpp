@@ -50,7 +50,10 @@ bool Jbig2ByteBuffer::Resize(std::size_t capacity) {
 
 bool Jbig2ByteBuffer::Append(const std::uint8_t* bytes, std::size_t count) {
   if (count == 0) return true;
-  if (count > SIZE_MAX - size_ || !Reserve(size_ + count)) return false;
+  if (count > SIZE_MAX - size_ || !Reserve(size_ + count)) {
+    failed_ = true;
+    return false;
+  }
   std::memcpy(data_ + size_, bytes, count);
   size_ += count;
   return true;

@@ -34,6 +34,9 @@ class Jbig2ByteBuffer {
   const std::uint8_t* Data() const { return data_; }
   std::size_t Size() const { return size_; }
   std::size_t Capacity() const { return capacity_; }
+  // Some append was skipped for want of memory: the bytes are incomplete
+  // (an encoder must not hand them out as a whole stream).
+  bool Failed() const { return failed_; }
 
  private:
   std::size_t GrownCapacity(std::size_t needed) const;
@@ -43,4 +46,5 @@ class Jbig2ByteBuffer {
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
   std::int32_t growth_;
+  bool failed_ = false;
 };

@@ -194,3 +194,13 @@ int Jbig2Context::DecodeReferredSegment(const Jbig2Segment& from, std::uint32_t 
   --reference_depth_;
   return result;
 }
+
+const Jbig2HuffmanTable* Jbig2Context::StandardTable(unsigned index) {
+  if (index >= kJbig2StandardTableCount) return nullptr;
+  std::unique_ptr<Jbig2HuffmanTable>& table = standard_tables_[index];
+  if (!table) {
+    table.reset(Jbig2New<Jbig2HuffmanTable>());
+    if (table && !BuildStandardHuffmanTable(index, *table)) table.reset();
+  }
+  return table.get();
+}

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jbig2/huffman_table.h"
 #include "jbig2/page.h"
 #include "jbig2/segment.h"
 #include "pdfcodecs/platform/memory.h"
@@ -48,6 +49,17 @@ class Jbig2Context : public MKAllocated {
   // deep (a chain of thousands would exhaust the stack).
   int DecodeReferredSegment(const Jbig2Segment& from, std::uint32_t number, Jbig2Page* page);
 
+  // Encode side: a page with that number (null when out of memory), and a
+  // segment stored under the next number (1, 2, ...) and listed with its
+  // page; null when out of memory (the segment is then freed).
+  Jbig2Page* CreatePage(std::uint32_t number) { return AddPage(number); }
+  Jbig2Segment* Register(std::unique_ptr<Jbig2Segment> segment);
+  const std::vector<std::unique_ptr<Jbig2Page>>& Pages() const { return pages_; }
+
+  // Standard code table B.(index + 1), built on first use and kept; null
+  // when memory runs out.
+  const Jbig2HuffmanTable* StandardTable(unsigned index);
+
   DataIn State() const { return state_; }
   std::uint8_t FileFlags() const { return file_flags_; }
   const std::vector<std::unique_ptr<Jbig2Segment>>& Segments() const { return segments_; }
@@ -77,6 +89,7 @@ class Jbig2Context : public MKAllocated {
   std::vector<std::unique_ptr<Jbig2Page>> pages_;
   // Page number -> page: one lookup per segment, however many pages.
   std::unordered_map<std::uint32_t, Jbig2Page*> page_index_;
+  std::unique_ptr<Jbig2HuffmanTable> standard_tables_[kJbig2StandardTableCount];
   int reference_depth_ = 0;
   std::size_t grouped_ = 0;  // segments PreDecode has put into pages
 };

@@ -6,10 +6,13 @@
 // elsewhere (or with USESKIP) they are read from the bitmap per pixel.
 #include "jbig2/generic_region.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "jbig2/arith_coder.h"
+#include "jbig2/context_array.h"
 #include "jbig2/jbig2_new.h"
 #include "pdfcodecs/fax/ccitt_codec.h"
 
@@ -29,7 +32,7 @@ struct TemplateShape {
   std::uint16_t sltp;  // TPGDON's context
   unsigned at_count;
   unsigned at_bit[4];  // context bit of each AT pixel
-  std::int8_t nominal_at[8];
+  std::int16_t nominal_at[8];
 };
 
 constexpr TemplateShape kShapes[4] = {
@@ -41,7 +44,7 @@ constexpr TemplateShape kShapes[4] = {
 
 bool AtIsNominal(const Jbig2GenericParams& p) {
   const TemplateShape& s = kShapes[p.gb_template & 3];
-  return std::memcmp(p.at, s.nominal_at, 2 * s.at_count) == 0;
+  return std::equal(p.at, p.at + 2 * s.at_count, s.nominal_at);
 }
 
 // Decoding: decide and store. Encoding: code the pixel already there.
@@ -140,6 +143,33 @@ Step RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* c
           w2 = (w2 << 8) | load(above2, bx + 3);
           continue;
         }
+        // Black surroundings likewise, in the context of all ones: the
+        // inside of solid areas, and the planes of halftone gray values.
+        // The byte's pixels see the rows above from 3 left of its first to
+        // 3 right of its last pixel (bits 26 to 13 of the windows).
+        constexpr std::uint32_t kAllBlack =
+            s.current_mask | s.row1_mask << s.row1_shift | s.row2_mask << s.row2_shift;
+        constexpr std::uint32_t kSeen = 0x07FFE000;
+        if (count == 8 && (current & s.current_mask) == s.current_mask && (w1 & kSeen) == kSeen &&
+            (s.row2_mask == 0 || (w2 & kSeen) == kSeen) && contexts[kAllBlack] >= 0x80 &&
+            step.coder.DecodeMpsRun(contexts[kAllBlack], 8)) {
+          current = current << 8 | 0xFF;
+          row[bx] = 0xFF;
+          w1 = (w1 << 8) | load(above1, bx + 3);
+          w2 = (w2 << 8) | load(above2, bx + 3);
+          continue;
+        }
+      }
+      if constexpr (kNominal && !Step::kWrites) {
+        // The encoder's side of the same shortcut: a white byte in white
+        // surroundings is eight MPS decisions in context 0.
+        if (count == 8 && source_byte == 0 && (current & s.current_mask) == 0 && (w1 | w2) == 0 &&
+            contexts[0] < 0x80 && step.coder.EncodeMpsRun(contexts[0], 8)) {
+          current <<= 8;
+          w1 = (w1 << 8) | load(above1, bx + 3);
+          w2 = (w2 << 8) | load(above2, bx + 3);
+          continue;
+        }
       }
 #pragma GCC unroll 8
       for (unsigned k = 0; k < 8; ++k) {
@@ -168,16 +198,6 @@ Step RunGeneric(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* c
   return step;
 }
 
-struct ContextArray {
-  explicit ContextArray(std::size_t size) : bytes(static_cast<std::uint8_t*>(MKallocI(size, 0xFF))) {
-    if (bytes) std::memset(bytes, 0, size);
-  }
-  ~ContextArray() { MKfree(bytes); }
-  ContextArray(const ContextArray&) = delete;
-  ContextArray& operator=(const ContextArray&) = delete;
-  std::uint8_t* bytes;
-};
-
 template <bool kNominal, class Step>
 Step RunTemplate(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_t* contexts, Step step) {
   switch (p.gb_template & 3) {
@@ -201,7 +221,8 @@ Step RunGenericPath(const Jbig2GenericParams& p, DJBig2Image& image, std::uint8_
 }  // namespace
 
 void SetNominalAt(Jbig2GenericParams& params) {
-  std::memcpy(params.at, kShapes[params.gb_template & 3].nominal_at, sizeof params.at);
+  const auto& nominal = kShapes[params.gb_template & 3].nominal_at;
+  std::copy(std::begin(nominal), std::end(nominal), params.at);
 }
 
 std::size_t GenericContextSize(std::uint8_t gb_template) {
@@ -209,14 +230,20 @@ std::size_t GenericContextSize(std::uint8_t gb_template) {
   return kSizes[gb_template & 3];
 }
 
+int DecodeGenericArith(const Jbig2GenericParams& params, Jbig2ArithCoder& coder, std::uint8_t* contexts,
+                       DJBig2Image& target) {
+  if (!contexts || !target.data) return -1;
+  DecodeStep step{coder};
+  coder = RunGenericPath(params, target, contexts, step).coder;
+  return 0;
+}
+
 int DecodeGenericArith(const Jbig2GenericParams& params, const std::uint8_t* data, std::size_t length,
                        DJBig2Image& target) {
-  ContextArray contexts(GenericContextSize(params.gb_template));
-  if (!contexts.bytes || !target.data) return -1;
-  DecodeStep step;
-  step.coder.InitDecoder(data, length);
-  RunGenericPath(params, target, contexts.bytes, step);
-  return 0;
+  Jbig2ContextArray contexts(GenericContextSize(params.gb_template));
+  Jbig2ArithCoder coder;
+  coder.InitDecoder(data, length);
+  return DecodeGenericArith(params, coder, contexts.Bytes(), target);
 }
 
 // MMR is T.6 coding without end-of-line codes or row alignment: the fax
@@ -248,14 +275,20 @@ int DecodeGenericBitmap(const Jbig2GenericParams& params, const std::uint8_t* da
   return params.mmr ? DecodeGenericMmr(params, data, length, target) : DecodeGenericArith(params, data, length, target);
 }
 
-int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out) {
-  if (params.mmr || !source.data) return -1;
-  ContextArray contexts(GenericContextSize(params.gb_template));
-  if (!contexts.bytes) return -1;
-  EncodeStep step;
-  step.coder.InitEncoder(&out);
+int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ArithCoder& coder,
+                       std::uint8_t* contexts) {
+  if (params.mmr || !source.data || !contexts) return -1;
+  EncodeStep step{coder};
   // The loop only reads the image when encoding.
-  step = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts.bytes, step);
-  step.coder.Flush();
+  coder = RunGenericPath(params, const_cast<DJBig2Image&>(source), contexts, step).coder;
   return 0;
+}
+
+int EncodeGenericArith(const Jbig2GenericParams& params, const DJBig2Image& source, Jbig2ByteBuffer& out) {
+  Jbig2ContextArray contexts(GenericContextSize(params.gb_template));
+  Jbig2ArithCoder coder;
+  coder.InitEncoder(&out);
+  const int result = EncodeGenericArith(params, source, coder, contexts.Bytes());
+  if (result == 0) coder.Flush();
+  return result;
 }

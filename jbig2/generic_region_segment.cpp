@@ -74,17 +74,9 @@ int Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
   }
   // An end marker cannot add rows to the region it ends.
   std::uint32_t rows = row_count_known_ ? std::min(row_count_, region_height) : region_height;
-  if ((type & 2) && page && page->bitmap) {
-    // Rows are decoded top down and only look up: an immediate region's
-    // rows below the page cannot change what lands on it, so they are not
-    // decoded (a few bytes can declare a region far taller than the page).
-    const std::int64_t below_page =
-        static_cast<std::int64_t>(page->bitmap->height) - static_cast<std::int32_t>(region_y);
-    if (below_page <= 0 && rows != 0) {
-      FinishDecode();
-      return 0;  // nothing of it is on the page
-    }
-    if (below_page < rows) rows = static_cast<std::uint32_t>(below_page);
+  if (!TrimToPage(page, rows)) {
+    FinishDecode();
+    return 0;  // nothing of it is on the page
   }
   int result = -1;
   bitmap.reset(DJBig2Image::New(region_width, rows));
@@ -95,7 +87,7 @@ int Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
     if (type & 2) bitmap.reset();
   }
   // Data that stopped short still give what they hold, but say so.
-  if (result == 0 && data_length != kJbig2UnknownLength && data.Size() < data_length) result = -1;
+  if (result == 0 && Truncated()) result = -1;
   FinishDecode();
   return result;
 }

@@ -76,3 +76,19 @@ void DJbig2Codec::FreePageData(std::uint32_t index) {
 }
 
 std::uint8_t DJbig2Codec::GetFileFlags() const { return context_ ? context_->FileFlags() : 0; }
+
+std::uint32_t DJbig2Codec::GetSegmentCount() const {
+  return Decoding() ? static_cast<std::uint32_t>(context_->Segments().size()) : 0;
+}
+
+bool DJbig2Codec::GetSegmentInfo(std::uint32_t index, SegmentInfo& info) const {
+  if (index >= GetSegmentCount()) return false;
+  const Jbig2Segment& segment = *context_->Segments()[index];
+  info.number = segment.number;
+  info.type = segment.type;
+  info.page = segment.page_association;
+  info.data_length = segment.data_length;
+  info.referred = segment.referred.data();
+  info.referred_count = static_cast<std::uint32_t>(segment.referred.size());
+  return true;
+}

@@ -21,6 +21,15 @@ void Jbig2RegionSegment::ComposeOntoPage(Jbig2Page* page) const {
                 static_cast<std::int32_t>(region_y), bitmap->width, bitmap->height, 0, 0, combination_operator);
 }
 
+bool Jbig2RegionSegment::TrimToPage(const Jbig2Page* page, std::uint32_t& rows) const {
+  if (!(type & 2) || !page || !page->bitmap) return true;
+  const std::int64_t below_page =
+      static_cast<std::int64_t>(page->bitmap->height) - static_cast<std::int32_t>(region_y);
+  if (below_page <= 0 && rows != 0) return false;
+  if (below_page < rows) rows = static_cast<std::uint32_t>(below_page);
+  return true;
+}
+
 void Jbig2RegionSegment::FinishDecode() {
   decoded = true;
   data.Release();

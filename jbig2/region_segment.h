@@ -17,6 +17,11 @@ class Jbig2RegionSegment : public Jbig2Segment {
   // Immediate kinds (type bit 1) put the bitmap on the page with the
   // external combination operator; intermediate ones keep it for reference.
   void ComposeOntoPage(Jbig2Page* page) const;
+  // Cuts rows to those worth decoding and says whether any are left: rows
+  // are decoded top down and only look up, so an immediate region's rows
+  // below the page cannot change what lands on it (a few bytes can declare
+  // a region far taller than the page).
+  bool TrimToPage(const Jbig2Page* page, std::uint32_t& rows) const;
   // Releases the data once decoded.
   void FinishDecode();
 

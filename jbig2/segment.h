@@ -19,9 +19,19 @@ inline constexpr std::uint32_t kJbig2UnknownLength = 0xFFFFFFFFu;
 // Segment types the decoder front knows by number.
 enum Jbig2SegmentType : std::uint8_t {
   kJbig2SymbolDictionary = 0,
+  kJbig2IntermediateTextRegion = 4,
+  kJbig2ImmediateTextRegion = 6,
+  kJbig2ImmediateLosslessTextRegion = 7,
+  kJbig2PatternDictionary = 16,
+  kJbig2IntermediateHalftoneRegion = 20,
+  kJbig2ImmediateHalftoneRegion = 22,
+  kJbig2ImmediateLosslessHalftoneRegion = 23,
   kJbig2IntermediateGenericRegion = 36,
   kJbig2ImmediateGenericRegion = 38,
   kJbig2ImmediateLosslessGenericRegion = 39,
+  kJbig2IntermediateRefinementRegion = 40,
+  kJbig2ImmediateRefinementRegion = 42,
+  kJbig2ImmediateLosslessRefinementRegion = 43,
   kJbig2PageInformation = 48,
   kJbig2EndOfPage = 49,
   kJbig2EndOfStripe = 50,
@@ -51,6 +61,8 @@ class Jbig2Segment : public MKAllocated {
 
   // The whole data has arrived (the length is known and reached).
   bool Complete() const { return data_length != kJbig2UnknownLength && data.Size() == data_length; }
+  // Fewer bytes arrived than the header declared.
+  bool Truncated() const { return data_length != kJbig2UnknownLength && data.Size() < data_length; }
   // The data length a decode works with: the bytes received when unknown.
   std::size_t UsableLength() const;
   // Header parse (T.88 7.2) from held bytes: the header's size, or 0 when

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libjbig-dev libtiff-dev libpng-dev
   libicu-dev qpdf libqpdf-dev
+  jbig2dec
 )
 # Yardsticks for `make bench`: MuPDF with what its static libraries link
 # against, jbig2dec and OpenSSL (zlib, libjpeg-turbo, OpenJPEG and JBIG-KIT are

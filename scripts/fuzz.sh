@@ -32,7 +32,11 @@ for fuzzer in "$build"/fuzz/*_fuzzer; do
   [[ -z "$only" || "$only" == "$target" ]] || continue
   corpus="$here/fuzz/corpus/$target"
   mkdir -p "$corpus"
+  # Real files seed a target when the shared test data are beside the
+  # repository (read only: new inputs go to the corpus).
+  seeds=()
+  [[ "$target" == jbig2_decode && -d "$here/../shared/testdata/jbig2" ]] && seeds+=("$here/../shared/testdata/jbig2")
   echo "fuzzing $target for ${seconds}s"
   "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$here/fuzz/artifacts/$target-" "$corpus"
+    -artifact_prefix="$here/fuzz/artifacts/$target-" "$corpus" "${seeds[@]}"
 done

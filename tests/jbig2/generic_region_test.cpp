@@ -35,15 +35,16 @@ Bitmap DecodeCode(const Jbig2GenericParams& params, const Bytes& code, std::uint
 }
 
 // Every template, with and without TPGDON, nominal and moved AT pixels,
-// widths around byte boundaries, busy and nearly white (where whole white
-// bytes are decided at once): the decoder gives back what was coded.
+// widths around byte boundaries, busy, nearly white and nearly black
+// (where whole white or black bytes are decided at once): the decoder
+// gives back what was coded.
 TEST(Jbig2GenericRegion, RoundTripsEveryTemplate) {
   const std::int8_t moved_at[8] = {-1, -1, -4, -1, 5, -2, -7, -3};
   for (std::uint8_t t = 0; t < 4; ++t)
     for (bool tpgdon : {false, true})
       for (bool moved : {false, true})
         for (std::uint32_t width : {1u, 7u, 8u, 9u, 31u, 67u, 300u})
-          for (int density : {25, 1}) {
+          for (int density : {25, 1, 99}) {
             const Bitmap bits = jbig2test::RandomBitmap(width, width == 300 ? 200 : 23, width * 7 + t, density);
             DJBig2Image image;
             jbig2test::ToImage(bits, image);

@@ -14,12 +14,6 @@ namespace {
 
 using namespace jbig2test;
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 // A one-region page: page information, then an immediate generic region.
 Bytes SimplePage(const Bitmap& region, std::uint32_t page_w, std::uint32_t page_h, std::uint32_t first_number = 0) {
   return Concat({SegmentBytes({first_number, 48, {}, 1, PageInfoData(page_w, page_h)}),

@@ -88,6 +88,12 @@ void AppendBE32(Bytes& out, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 Bytes SegmentHeader(const Segment& s) {
   Bytes out;
   AppendBE32(out, s.number);
@@ -156,6 +162,63 @@ Bytes GenericRegionData(const Bitmap& bitmap, std::uint32_t x, std::uint32_t y, 
   EXPECT_EQ(EncodeGenericArith(params, image, code), 0);
   d.insert(d.end(), code.Data(), code.Data() + code.Size());
   return d;
+}
+
+namespace {
+
+std::uint32_t PlainRefinementContext(const Jbig2RefinementParams& p, const DJBig2Image& image, std::int64_t x,
+                                     std::int64_t y) {
+  const DJBig2Image& ref = *p.reference;
+  const std::int64_t rx = x - p.dx, ry = y - p.dy;
+  auto cur = [&](int dx, int dy) { return static_cast<std::uint32_t>(image.GetPixel(x + dx, y + dy)); };
+  auto refp = [&](int dx, int dy) { return static_cast<std::uint32_t>(ref.GetPixel(rx + dx, ry + dy)); };
+  if (p.gr_template == 0)
+    return cur(-1, 0) | cur(1, -1) << 1 | cur(0, -1) << 2 | cur(p.at[0], p.at[1]) << 3 | refp(1, 1) << 4 |
+           refp(0, 1) << 5 | refp(-1, 1) << 6 | refp(1, 0) << 7 | refp(0, 0) << 8 | refp(-1, 0) << 9 |
+           refp(1, -1) << 10 | refp(0, -1) << 11 | refp(p.at[2], p.at[3]) << 12;
+  return cur(-1, 0) | cur(1, -1) << 1 | cur(0, -1) << 2 | cur(-1, -1) << 3 | refp(1, 1) << 4 | refp(0, 1) << 5 |
+         refp(1, 0) << 6 | refp(0, 0) << 7 | refp(-1, 0) << 8 | refp(0, -1) << 9;
+}
+
+// The reference value all 9 pixels around (x, y) share, or -1.
+int UniformReference(const Jbig2RefinementParams& p, std::int64_t x, std::int64_t y) {
+  const int v = p.reference->GetPixel(x - p.dx, y - p.dy);
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i)
+      if (p.reference->GetPixel(x - p.dx + i, y - p.dy + j) != v) return -1;
+  return v;
+}
+
+}  // namespace
+
+void EncodeRefinementPlain(const Jbig2RefinementParams& p, const DJBig2Image& target, Jbig2ArithCoder& coder,
+                           std::uint8_t* contexts) {
+  int ltp = 0;
+  for (std::int64_t y = 0; y < target.height; ++y) {
+    if (p.tpgron) {
+      bool typical = true;
+      for (std::int64_t x = 0; x < target.width && typical; ++x) {
+        const int v = UniformReference(p, x, y);
+        typical = v < 0 || v == target.GetPixel(x, y);
+      }
+      coder.Encode(contexts[p.gr_template == 0 ? 0x100 : 0x080], (typical ? 1 : 0) ^ ltp);
+      ltp = typical ? 1 : 0;
+    }
+    for (std::int64_t x = 0; x < target.width; ++x) {
+      if (ltp && UniformReference(p, x, y) >= 0) continue;
+      coder.Encode(contexts[PlainRefinementContext(p, target, x, y)], target.GetPixel(x, y));
+    }
+  }
+}
+
+Bytes EncodeRefinementPlain(const Jbig2RefinementParams& params, const DJBig2Image& target) {
+  std::vector<std::uint8_t> contexts(RefinementContextSize(params.gr_template), 0);
+  Jbig2ByteBuffer out;
+  Jbig2ArithCoder coder;
+  coder.InitEncoder(&out);
+  EncodeRefinementPlain(params, target, coder, contexts.data());
+  coder.Flush();
+  return Bytes(out.Data(), out.Data() + out.Size());
 }
 
 Bytes SequentialFileHeader() { return {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01, 0, 0, 0, 0}; }

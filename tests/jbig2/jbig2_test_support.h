@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <vector>
 
+#include "jbig2/arith_coder.h"
+#include "jbig2/refinement.h"
 #include "pdfcodecs/jbig2/jbig2_image.h"
 
 namespace jbig2test {
@@ -27,6 +30,7 @@ Bitmap RandomBitmap(std::uint32_t width, std::uint32_t height, std::uint32_t see
 void ToImage(const Bitmap& bitmap, DJBig2Image& image);
 
 void AppendBE32(Bytes& out, std::uint32_t value);
+Bytes Concat(std::initializer_list<Bytes> parts);
 
 // One segment: header (short or long referred-to form as the count asks,
 // 1 or 4-byte page association) followed by its data.
@@ -46,6 +50,15 @@ Bytes PageInfoData(std::uint32_t width, std::uint32_t height, std::uint8_t flags
 // template 0 unless told).
 Bytes GenericRegionData(const Bitmap& bitmap, std::uint32_t x, std::uint32_t y, std::uint8_t op,
                         std::uint8_t gb_template = 0, bool tpgdon = false);
+
+// A plain pixel-by-pixel refinement encoder, written straight from the
+// context pictures of T.88 6.3.5 as an independent check of the decoder's
+// byte-wise windows: codes target against params.reference on an encoder
+// the caller started (and flushes).
+void EncodeRefinementPlain(const Jbig2RefinementParams& params, const DJBig2Image& target, Jbig2ArithCoder& coder,
+                           std::uint8_t* contexts);
+// The same alone: fresh contexts, a flushed code stream.
+Bytes EncodeRefinementPlain(const Jbig2RefinementParams& params, const DJBig2Image& target);
 
 // The 13-byte header of a sequential file with page count 0.
 Bytes SequentialFileHeader();

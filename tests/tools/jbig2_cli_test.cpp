@@ -19,10 +19,14 @@ TEST(PdfcodecJbig2, InfoListsOrganisationAndPages) {
   REQUIRE_SHARED_TESTDATA();
   const auto random = testsupport::Shell("$PDFCODEC info JBIG2 " + Jbig2Dir() + "bitmap-randomaccess.jbig2");
   EXPECT_EQ(random.status, 0);
-  EXPECT_EQ(random.out, "organisation: random-access\npage 1: 399 x 400, 0 x 0 dpi\n");
+  EXPECT_EQ(random.out,
+            "organisation: random-access\nsegment kinds: page information, immediate lossless generic region, end of "
+            "page, end of file\npage 1: 399 x 400, 0 x 0 dpi\n");
   const auto annex = testsupport::Shell("$PDFCODEC info JBIG2 " + Jbig2Dir() + "annex-h.jbig2");
   EXPECT_EQ(annex.out,
-            "organisation: sequential\npage 1: 64 x 56, 0 x 0 dpi\npage 2: 64 x 56, 0 x 0 dpi\n"
+            "organisation: sequential\nsegment kinds: symbol dictionary, page information, immediate lossless text "
+            "region, immediate lossless generic region, pattern dictionary, immediate lossless halftone region, end "
+            "of page, end of file\npage 1: 64 x 56, 0 x 0 dpi\npage 2: 64 x 56, 0 x 0 dpi\n"
             "page 3: 37 x 8, 0 x 0 dpi\n");
 }
 
@@ -39,13 +43,37 @@ TEST(PdfcodecJbig2, InfoGivesTheHeightOfAStripedPage) {
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
   const auto r = testsupport::Shell("$PDFCODEC info JBIG2 " + file);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "organisation: sequential\npage 1: 640 x 200, 300 x 300 dpi\n");
+  EXPECT_EQ(r.out,
+            "organisation: sequential\nsegment kinds: page information, end of stripe, end of page\n"
+            "page 1: 640 x 200, 300 x 300 dpi\n");
+  // --segments: number, kind, page, referred-to segments, data length.
+  const auto listed = testsupport::Shell("$PDFCODEC info JBIG2 --segments " + file);
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.out,
+            "organisation: sequential\nsegment kinds: page information, end of stripe, end of page\n"
+            "segment 0: page information (type 48), page 1, refers to none, 19 bytes\n"
+            "segment 1: end of stripe (type 50), page 1, refers to none, 4 bytes\n"
+            "segment 2: end of page (type 49), page 1, refers to none, 0 bytes\n"
+            "page 1: 640 x 200, 300 x 300 dpi\n");
+}
+
+TEST(PdfcodecJbig2, SegmentsListShowsReferencesAndGlobals) {
+  REQUIRE_SHARED_TESTDATA();
+  const auto r = testsupport::Shell("$PDFCODEC info JBIG2 --segments " + Jbig2Dir() + "annex-h.jbig2");
+  EXPECT_EQ(r.status, 0);
+  // A text region referring to a global dictionary and one of its page.
+  EXPECT_NE(r.out.find("segment 0: symbol dictionary (type 0), page 0, refers to none, 24 bytes\n"), std::string::npos);
+  EXPECT_NE(r.out.find("segment 3: immediate lossless text region (type 7), page 1, refers to 0 2, 49 bytes\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("segment 20: end of file (type 51), page 0, refers to none, 0 bytes\npage 1:"),
+            std::string::npos);
 }
 
 TEST(PdfcodecJbig2, WholeFilesAndEmbeddedStreamsDecodeToTheReference) {
   REQUIRE_SHARED_TESTDATA();
   const auto expected = testsupport::ReadFile(Jbig2Dir() + "bitmap.pbm");
-  for (const char* name : {"bitmap-randomaccess", "bitmap-mmr", "bitmap-stripe", "bitmap-template2-customat-tpgdon"}) {
+  for (const char* name : {"bitmap-randomaccess", "bitmap-mmr", "bitmap-stripe", "bitmap-template2-customat-tpgdon",
+                           "bitmap-symbol-global", "bitmap-symbol-texthuffrefinecustomsize"}) {
     SCOPED_TRACE(name);
     const std::string file = Jbig2Dir() + name + ".jbig2", out = Temp(std::string(name) + ".pbm");
     ASSERT_EQ(testsupport::Shell("$PDFCODEC decode JBIG2 --file --page 1 --pnm " + file + " " + out).status, 0);

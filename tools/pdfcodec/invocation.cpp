@@ -9,7 +9,10 @@ namespace pdfcodec {
 namespace {
 
 // Options that stand alone; every other option takes a value.
-bool IsFlagOption(const std::string& key) { return key == "pnm" || key == "raw" || key == "file"; }
+bool IsFlagOption(const std::string& key) {
+  return key == "pnm" || key == "raw" || key == "file" || key == "segments" || key == "streaming" ||
+         key == "random-access";
+}
 
 }  // namespace
 

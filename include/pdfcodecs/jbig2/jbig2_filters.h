@@ -17,3 +17,22 @@
 PDFCODECS_API QKRESULT JBIG2Decode(QKIO* output, QKIO* input, std::int64_t input_offset, std::int64_t input_length,
                                    QKIO* globals, std::int64_t globals_offset, std::int64_t globals_length,
                                    std::uint32_t& width, std::uint32_t& height, int padded_rows);
+
+// Both encoders read height rows of (width + 7) / 8 bytes (0 = black) from
+// position 0 of input and write one page as an embedded JBIG2 stream (page
+// information, then the page's regions; no file header, no end-of-file
+// segment). An input holding fewer rows than height writes nothing and
+// returns the end-of-data code 0x820203ea. The fifth value is ignored.
+//
+// JBIG2Encode: mode 0 a generic region of the whole page, 1 of the box of
+// the black pixels, 2 a symbol dictionary with a text region (a generic
+// region when the page has no symbols). 0, a stream failure, -1 for another
+// mode or an empty page, or 0x820503e8 when out of memory.
+PDFCODECS_API QKRESULT JBIG2Encode(QKIO* output, QKIO* input, std::uint32_t width, std::uint32_t height,
+                                   std::uint32_t ignored, std::uint32_t mode);
+// JBIG2Encode2, the streaming encoder: mode bit 0 codes the box of the
+// black pixels; bit 1 (symbol coding) fails unless the page has no symbols.
+// 0, a stream failure, 0x820403e8 when out of memory, or 0x82040017 when
+// the page cannot be started or coded.
+PDFCODECS_API QKRESULT JBIG2Encode2(QKIO* output, QKIO* input, std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t ignored, std::uint32_t mode);
