@@ -177,6 +177,7 @@ TEST(Jbig2Halftone, HostileSizesEndQuickly) {
       {"a grid of 2^32 cells", dictionary, HalftoneData({16, 1, 0x10000, 0x10000, 0, 0, 1, 0, 2, {}}), -1},
       {"a region past the pixel cap", dictionary, HalftoneData({0xFFFFFFFFu, 1, 1, 1, 0, 0, 0, 0, 2, {1}}), -1},
       {"a region without its fields", dictionary, Bytes(small_grid.begin(), small_grid.begin() + 37), -1},
+      {"2^19 cells stacked on one spot", dictionary, HalftoneData({16, 1, 1u << 19, 1, 0, 0, 0, 0, 2, {}}), -1},
       {"the farthest origin and steps",
        dictionary,
        HalftoneData({16, 1, 3, 3, INT32_MIN, INT32_MIN, 0xFFFF, 0xFFFF, 2, {1, 2, 1, 2, 1, 2, 1, 2, 1}}),
