@@ -9,6 +9,8 @@
 // dictionary of 16 dot patterns, its gray values a smooth picture made
 // here, coded with our generic encoder (one code stream for the Gray-coded
 // planes), on a square grid and on a grid turned by 45 degrees.
+// Refinement: a refinement file of the shared JBIG2 suite (a generic page
+// refined in place), decoded by both.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,33 +47,60 @@ struct Page {
   Bytes rows;  // packed, 1 = black
 };
 
-const Page& TextPage() {
-  static const Page page = [] {
-    Page p;
-    std::ifstream in(std::string(PDFCODECS_SOURCE_DIR) + "/../shared/testdata/pages/text-a4-300dpi.pbm",
-                     std::ios::binary);
-    std::string magic;
-    in >> magic;
-    auto number = [&] {
+Page ReadPbm(const std::string& path) {
+  Page p;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  auto number = [&] {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
       in >> std::ws;
-      while (in.peek() == '#') {
-        std::string comment;
-        std::getline(in, comment);
-        in >> std::ws;
-      }
-      std::uint32_t n = 0;
-      in >> n;
-      return n;
-    };
-    p.width = number();
-    p.height = number();
-    in.get();
-    p.rows.resize(static_cast<std::size_t>((p.width + 7) / 8) * p.height);
-    in.read(reinterpret_cast<char*>(p.rows.data()), static_cast<std::streamsize>(p.rows.size()));
-    if (magic != "P4" || !in) p.rows.clear();
-    return p;
-  }();
+    }
+    std::uint32_t n = 0;
+    in >> n;
+    return n;
+  };
+  p.width = number();
+  p.height = number();
+  in.get();
+  p.rows.resize(static_cast<std::size_t>((p.width + 7) / 8) * p.height);
+  in.read(reinterpret_cast<char*>(p.rows.data()), static_cast<std::streamsize>(p.rows.size()));
+  if (magic != "P4" || !in) p.rows.clear();
+  return p;
+}
+
+const std::string kShared = std::string(PDFCODECS_SOURCE_DIR) + "/../shared/testdata/";
+
+const Page& TextPage() {
+  static const Page page = ReadPbm(kShared + "pages/text-a4-300dpi.pbm");
   return page;
+}
+
+// Refinement files of the shared JBIG2 suite (another encoder's output,
+// of the 399 x 400 page bitmap.pbm) as embedded streams: those jbig2dec
+// (0.19) decodes too. It does not take intermediate generic regions, so of
+// the refinement files only the page refined in place remains.
+struct RefineSet {
+  std::vector<Bytes> streams;
+  Page page;
+};
+
+const RefineSet& RefineFiles() {
+  static const RefineSet set = [] {
+    RefineSet s;
+    s.page = ReadPbm(kShared + "jbig2/bitmap.pbm");
+    for (const char* name : {"bitmap-refine-page.jbig2"}) {
+      std::ifstream in(kShared + "jbig2/" + name, std::ios::binary);
+      const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (file.size() < 13 || !(file[8] & 1)) return RefineSet{};  // missing, or not sequential
+      s.streams.emplace_back(file.begin() + ((file[8] & 2) ? 9 : 13), file.end());
+    }
+    return s;
+  }();
+  return set;
 }
 
 void Put32(Bytes& b, std::uint32_t v) {
@@ -326,6 +356,16 @@ void OursHalftone(benchmark::State& state, const HalftonePage& (*page_of)()) {
   state.counters["code_bytes"] = static_cast<double>(page.stream.size());
 }
 
+void OursRefine(benchmark::State& state) {
+  const RefineSet& set = RefineFiles();
+  if (set.streams.empty() || set.page.rows.empty())
+    return state.SkipWithError("../shared/testdata/jbig2 refinement files are not present");
+  bool same = true;
+  for (auto _ : state)
+    for (const Bytes& stream : set.streams) same = DecodeOurs(stream, set.page, true) && same;
+  if (!same) state.SkipWithError("a refined page of ours differs from bitmap.pbm");
+}
+
 void Ours(benchmark::State& state, const Bytes& (*stream_of)()) {
   const Bytes& stream = stream_of();
   if (stream.empty()) return state.SkipWithError("../shared/testdata/pages/text-a4-300dpi.pbm is not present");
@@ -361,6 +401,16 @@ void Jbig2dec(benchmark::State& state, const Bytes& (*stream_of)()) {
   if (!same) state.SkipWithError("jbig2dec's page differs from the PBM");
 }
 
+void Jbig2decRefine(benchmark::State& state) {
+  const RefineSet& set = RefineFiles();
+  if (set.streams.empty() || set.page.rows.empty())
+    return state.SkipWithError("../shared/testdata/jbig2 refinement files are not present");
+  bool same = true;
+  for (auto _ : state)
+    for (const Bytes& stream : set.streams) same = DecodeJbig2dec(stream, set.page, true) && same;
+  if (!same) state.SkipWithError("a refined page of jbig2dec differs from bitmap.pbm");
+}
+
 void Jbig2decHalftone(benchmark::State& state, const HalftonePage& (*page_of)()) {
   const HalftonePage& page = page_of();
   bool same = false;
@@ -377,7 +427,9 @@ BENCHMARK_CAPTURE(OursHalftone, Square, SquareHalftone)->Name("Decode/Halftone/o
 BENCHMARK_CAPTURE(OursHalftone, Turned, TurnedHalftone)
     ->Name("Decode/HalftoneTurned/ours")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(OursRefine)->Name("Decode/RefinePage/ours")->Unit(benchmark::kMillisecond);
 #ifdef PDFCODECS_BENCH_JBIG2DEC
+BENCHMARK(Jbig2decRefine)->Name("Decode/RefinePage/jbig2dec")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2decHalftone, Square, SquareHalftone)
     ->Name("Decode/Halftone/jbig2dec")
     ->Unit(benchmark::kMillisecond);
