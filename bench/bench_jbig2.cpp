@@ -221,7 +221,8 @@ DJBig2Image* DotPatterns() {
     const int dx = static_cast<int>(i % kCell) * 2 - 7, dy = static_cast<int>(i / kCell) * 2 - 7;
     return dx * dx + dy * dy;
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return distance(a) < distance(b); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return distance(a) < distance(b); });
   for (std::uint32_t g = 0; g < kPatterns; ++g)
     for (std::uint32_t k = 0; k < g * 4; ++k) {
       const std::uint32_t x = g * kCell + order[k] % kCell, y = order[k] / kCell;
