@@ -9,6 +9,9 @@
 #include "jbig2/grayscale_image.h"
 #include "jbig2/pattern_rows.h"
 #include "jbig2_test_support.h"
+#include "pdfcodecs/fax/ccitt_filters.h"
+#include "pdfcodecs/platform/memory_reader.h"
+#include "pdfcodecs/platform/sized_memory_block.h"
 
 namespace {
 
@@ -145,6 +148,35 @@ TEST(Jbig2GrayScale, ValuesOfEveryWidthComeBack) {
   EXPECT_EQ(gray.Decode(none, nullptr, 0), -1);  // 0 bits
   none.bits_per_pixel = 33;
   EXPECT_EQ(gray.Decode(none, nullptr, 0), -1);
+}
+
+// MMR planes: each a T.6 block of its own (ended by EOFB, padded to a
+// byte), one after the other, as the fax encoder writes them.
+TEST(Jbig2GrayScale, MmrPlanesFollowOneAnother) {
+  const std::uint32_t width = 37, height = 5, bits = 3;
+  std::vector<std::uint32_t> values(width * height);
+  for (std::uint32_t i = 0; i < values.size(); ++i) values[i] = (i * 7 + i / width) % 8;
+  Bytes code;
+  const std::uint32_t packed = (width + 7) / 8;
+  for (std::uint32_t j = bits; j-- > 0;) {
+    Bytes rows(packed * height, 0xFF);  // the encoder takes white as 1
+    for (std::uint32_t i = 0; i < values.size(); ++i)
+      if ((((values[i] ^ (values[i] >> 1)) >> j) & 1))
+        rows[i / width * packed + i % width / 8] &= static_cast<std::uint8_t>(~(0x80 >> (i % width % 8)));
+    QKMemoryReader in(rows.data(), rows.size());
+    DSizedMemoryBlock out;
+    out.Create(0, 0);
+    ASSERT_EQ(Compress_CCITT(&out, &in, width, height, -1, 0, 0, 1), 0);
+    code.insert(code.end(), out.GetDataPtr(), out.GetDataPtr() + out.GetSize());
+  }
+  Jbig2GrayScaleParams params;
+  params.mmr = true;
+  params.bits_per_pixel = bits;
+  params.width = width;
+  params.height = height;
+  Jbig2GrayScaleImage gray;
+  ASSERT_EQ(gray.Decode(params, code.data(), code.size()), 0);
+  for (std::uint32_t i = 0; i < values.size(); ++i) ASSERT_EQ(gray.Value(i % width, i / width), values[i]) << i;
 }
 
 // Three 4 x 1 patterns: white, one black pixel, two black pixels.
