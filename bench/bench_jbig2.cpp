@@ -12,6 +12,8 @@
 // dictionary of 16 dot patterns, its gray values a smooth picture made
 // here, coded with our generic encoder (one code stream for the Gray-coded
 // planes), on a square grid and on a grid turned by 45 degrees.
+// Refinement: a refinement file of the shared JBIG2 suite (a generic page
+// refined in place), decoded by both.
 //
 // Encoding of the same page, with the output size as the counter
 // code_bytes: our generic region (JBIG2Encode's mode 0), our symbol
@@ -26,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,6 @@ struct Page {
   Bytes rows;  // packed, 1 = black
 };
 
-const std::string kSharedData = std::string(PDFCODECS_SOURCE_DIR) + "/../shared/testdata/";
-
-// A binary PBM; no rows when it is missing or not one.
 Page ReadPbm(const std::string& path) {
   Page p;
   std::ifstream in(path, std::ios::binary);
@@ -86,9 +84,35 @@ Page ReadPbm(const std::string& path) {
   return p;
 }
 
+const std::string kShared = std::string(PDFCODECS_SOURCE_DIR) + "/../shared/testdata/";
+
 const Page& TextPage() {
-  static const Page page = ReadPbm(kSharedData + "pages/text-a4-300dpi.pbm");
+  static const Page page = ReadPbm(kShared + "pages/text-a4-300dpi.pbm");
   return page;
+}
+
+// Refinement files of the shared JBIG2 suite (another encoder's output,
+// of the 399 x 400 page bitmap.pbm) as embedded streams: those jbig2dec
+// (0.19) decodes too. It does not take intermediate generic regions, so of
+// the refinement files only the page refined in place remains.
+struct RefineSet {
+  std::vector<Bytes> streams;
+  Page page;
+};
+
+const RefineSet& RefineFiles() {
+  static const RefineSet set = [] {
+    RefineSet s;
+    s.page = ReadPbm(kShared + "jbig2/bitmap.pbm");
+    for (const char* name : {"bitmap-refine-page.jbig2"}) {
+      std::ifstream in(kShared + "jbig2/" + name, std::ios::binary);
+      const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (file.size() < 13 || !(file[8] & 1)) return RefineSet{};  // missing, or not sequential
+      s.streams.emplace_back(file.begin() + ((file[8] & 2) ? 9 : 13), file.end());
+    }
+    return s;
+  }();
+  return set;
 }
 
 void Put32(Bytes& b, std::uint32_t v) {
@@ -209,7 +233,8 @@ DJBig2Image* DotPatterns() {
     const int dx = static_cast<int>(i % kCell) * 2 - 7, dy = static_cast<int>(i / kCell) * 2 - 7;
     return dx * dx + dy * dy;
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return distance(a) < distance(b); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return distance(a) < distance(b); });
   for (std::uint32_t g = 0; g < kPatterns; ++g)
     for (std::uint32_t k = 0; k < g * 4; ++k) {
       const std::uint32_t x = g * kCell + order[k] % kCell, y = order[k] / kCell;
@@ -341,7 +366,7 @@ const std::vector<Bytes>& SymbolFiles() {
   static const std::vector<Bytes> files = [] {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(kSharedData + "jbig2", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kShared + "jbig2", ec)) {
       const std::string name = entry.path().filename().string();
       if (name.rfind("bitmap-symbol", 0) == 0) names.push_back(entry.path().string());
     }
@@ -357,7 +382,7 @@ const std::vector<Bytes>& SymbolFiles() {
 }
 
 const Page& SymbolPage() {
-  static const Page page = ReadPbm(kSharedData + "jbig2/bitmap.pbm");
+  static const Page page = ReadPbm(kShared + "jbig2/bitmap.pbm");
   return page;
 }
 
@@ -390,6 +415,16 @@ void OursHalftone(benchmark::State& state, const HalftonePage& (*page_of)()) {
   for (auto _ : state) same = DecodeOurs(page.stream, page.page, !same) || same;
   if (!same) state.SkipWithError("our halftone page differs from the cells drawn");
   state.counters["code_bytes"] = static_cast<double>(page.stream.size());
+}
+
+void OursRefine(benchmark::State& state) {
+  const RefineSet& set = RefineFiles();
+  if (set.streams.empty() || set.page.rows.empty())
+    return state.SkipWithError("../shared/testdata/jbig2 refinement files are not present");
+  bool same = true;
+  for (auto _ : state)
+    for (const Bytes& stream : set.streams) same = DecodeOurs(stream, set.page, true) && same;
+  if (!same) state.SkipWithError("a refined page of ours differs from bitmap.pbm");
 }
 
 void Ours(benchmark::State& state, const Bytes& (*stream_of)()) {
@@ -426,6 +461,16 @@ void Jbig2dec(benchmark::State& state, const Bytes& (*stream_of)()) {
   bool same = false;
   for (auto _ : state) same = DecodeJbig2dec(stream, TextPage(), !same) || same;
   if (!same) state.SkipWithError("jbig2dec's page differs from the PBM");
+}
+
+void Jbig2decRefine(benchmark::State& state) {
+  const RefineSet& set = RefineFiles();
+  if (set.streams.empty() || set.page.rows.empty())
+    return state.SkipWithError("../shared/testdata/jbig2 refinement files are not present");
+  bool same = true;
+  for (auto _ : state)
+    for (const Bytes& stream : set.streams) same = DecodeJbig2dec(stream, set.page, true) && same;
+  if (!same) state.SkipWithError("a refined page of jbig2dec differs from bitmap.pbm");
 }
 
 void Jbig2decHalftone(benchmark::State& state, const HalftonePage& (*page_of)()) {
@@ -511,7 +556,9 @@ BENCHMARK_CAPTURE(OursHalftone, Square, SquareHalftone)->Name("Decode/Halftone/o
 BENCHMARK_CAPTURE(OursHalftone, Turned, TurnedHalftone)
     ->Name("Decode/HalftoneTurned/ours")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(OursRefine)->Name("Decode/RefinePage/ours")->Unit(benchmark::kMillisecond);
 #ifdef PDFCODECS_BENCH_JBIG2DEC
+BENCHMARK(Jbig2decRefine)->Name("Decode/RefinePage/jbig2dec")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2decHalftone, Square, SquareHalftone)
     ->Name("Decode/Halftone/jbig2dec")
     ->Unit(benchmark::kMillisecond);

@@ -64,14 +64,25 @@ int MarkSkippedCells(const Grid& grid, const Jbig2PatternDictionarySegment& patt
 }
 
 // Draws each cell's pattern (by its gray value; a value past the last
-// pattern draws the last) into target with op.
-void DrawCells(const Grid& grid, const Jbig2GrayScaleImage* gray, const Jbig2PatternDictionarySegment& patterns,
+// pattern draws the last) into target with op. False, part drawn, when
+// the patterns would cover the target more than kMaxOverdraw times over:
+// a grid with steps of 0 stacks every cell on one spot, and a few bytes
+// could otherwise ask for 2^25 cells of 255 x 255 pixels each.
+constexpr std::uint64_t kMaxOverdraw = 16;
+
+bool DrawCells(const Grid& grid, const Jbig2GrayScaleImage* gray, const Jbig2PatternDictionarySegment& patterns,
                std::int32_t op, DJBig2Image& target) {
   const std::uint64_t last = patterns.gray_max;
+  const std::uint64_t area = static_cast<std::uint64_t>(patterns.pattern_width) * patterns.pattern_height;
+  const std::uint64_t budget =
+      std::max<std::uint64_t>(kMaxOverdraw * target.width * target.height, std::uint64_t{1} << 20);
+  std::uint64_t drawn = 0;
   for (std::uint32_t m = 0; m < grid.height; ++m)
     for (std::uint32_t n = 0; n < grid.width; ++n) {
       const std::int64_t x = grid.CellX(m, n), y = grid.CellY(m, n);
       if (Outside(x, y, patterns, target.width, target.height)) continue;
+      drawn += area;
+      if (drawn > budget) return false;
       const std::uint64_t g = gray ? std::min<std::uint64_t>(gray->Value(n, m), last) : 0;
       if (patterns.rows)
         patterns.rows->Draw(target, x, y, g, op);
@@ -80,6 +91,7 @@ void DrawCells(const Grid& grid, const Jbig2GrayScaleImage* gray, const Jbig2Pat
                       patterns.pattern_width, patterns.pattern_height,
                       static_cast<std::uint32_t>(g * patterns.pattern_width), 0, op);
     }
+  return true;
 }
 
 }  // namespace
@@ -150,7 +162,7 @@ int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
     }
     Jbig2GrayScaleImage gray;
     if (coded && result == 0) result = gray.Decode(gray_params, d + kCodedDataOffset, length - kCodedDataOffset);
-    if (result == 0) DrawCells(grid, coded ? &gray : nullptr, *patterns, pattern_operator, *bitmap);
+    if (result == 0 && !DrawCells(grid, coded ? &gray : nullptr, *patterns, pattern_operator, *bitmap)) result = -1;
   }
   if (result == 0) ComposeOntoPage(page);
   if (type & 2 || result != 0) bitmap.reset();

@@ -309,7 +309,7 @@ int Jbig2SymbolDictionarySegment::DecodeDictionary() {
 
   std::uint32_t decoded_count = 0;
   std::int64_t class_height = 0;
-  std::uint64_t pixels = 0;  // of all new symbols: bounded like one page
+  std::uint64_t pixels = 0;  // of all new symbols
   while (decoded_count < new_count) {
     if (s.UsedUp()) return -1;
     std::int32_t dh = 0;
@@ -330,7 +330,7 @@ int Jbig2SymbolDictionarySegment::DecodeDictionary() {
       if (width < 1 || width > 0xFFFFFFFF) return -1;
       total_width += static_cast<std::uint64_t>(width);
       pixels += static_cast<std::uint64_t>(width) * height;
-      if (pixels > kJbig2MaxPixels) return -1;
+      if (pixels > kJbig2MaxSymbolPixels) return -1;
       const auto w = static_cast<std::uint32_t>(width);
       if (s.huffman && !s.refagg) {
         widths[decoded_count] = w;

@@ -39,3 +39,6 @@ class Jbig2SymbolDictionarySegment : public Jbig2Segment {
 // Dictionaries decode at most this many new symbols: each costs a pointer
 // and at least a handful of decisions, and real ones hold thousands.
 inline constexpr std::uint32_t kJbig2MaxNewSymbols = 1u << 20;
+// The pixels of all new symbols of one dictionary: a quarter of the
+// largest page. The glyphs of a page cover a small part of it.
+inline constexpr std::uint64_t kJbig2MaxSymbolPixels = kJbig2MaxPixels / 4;

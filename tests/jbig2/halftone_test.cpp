@@ -6,8 +6,12 @@
 
 #include "jbig2/arith_coder.h"
 #include "jbig2/generic_region.h"
+#include "jbig2/grayscale_image.h"
 #include "jbig2/pattern_rows.h"
 #include "jbig2_test_support.h"
+#include "pdfcodecs/fax/ccitt_filters.h"
+#include "pdfcodecs/platform/memory_reader.h"
+#include "pdfcodecs/platform/sized_memory_block.h"
 
 namespace {
 
@@ -54,8 +58,43 @@ struct Halftone {
   std::uint8_t region_operator = 0;
 };
 
-// Region information, flags (template 0, OR), grid, then the values as
-// Gray-coded planes, most significant first, in one arithmetic code.
+// Gray values (row by row) as Gray-coded planes, most significant first,
+// in one arithmetic code (template 0); cells marked in skipped (first row
+// only) are not coded.
+Bytes GrayPlanes(const std::vector<std::uint32_t>& values, std::uint32_t width, std::uint32_t height,
+                 std::uint32_t bits, const std::vector<bool>& skipped = {}) {
+  DJBig2Image skip;
+  Jbig2GenericParams params;
+  SetNominalAt(params);
+  if (!skipped.empty()) {
+    EXPECT_TRUE(skip.Create(width, height));
+    skip.Clear(0);
+    for (std::size_t i = 0; i < skipped.size(); ++i)
+      if (skipped[i]) skip.Row(0)[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    params.use_skip = true;
+    params.skip = &skip;
+  }
+  std::vector<std::uint8_t> contexts(GenericContextSize(0), 0);
+  Jbig2ByteBuffer code;
+  Jbig2ArithCoder coder;
+  coder.InitEncoder(&code);
+  for (std::uint32_t j = bits; j-- > 0;) {
+    DJBig2Image plane;
+    EXPECT_TRUE(plane.Create(width, height));
+    plane.Clear(0);
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+      const std::uint32_t gray = values[i] ^ (values[i] >> 1);  // Gray code
+      const bool is_skipped = i < skipped.size() && skipped[i];
+      const std::uint32_t x = i % width;
+      if (!is_skipped && ((gray >> j) & 1)) plane.Row(i / width)[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    EXPECT_EQ(EncodeGenericArith(params, plane, coder, contexts.data()), 0);
+  }
+  coder.Flush();
+  return Bytes(code.Data(), code.Data() + code.Size());
+}
+
+// Region information, flags (template 0, OR), grid, then the gray values.
 Bytes HalftoneData(const Halftone& h) {
   Bytes d;
   AppendBE32(d, h.region_width);
@@ -71,36 +110,8 @@ Bytes HalftoneData(const Halftone& h) {
   AppendBE16(d, h.step_x);
   AppendBE16(d, h.step_y);
   if (h.bits == 0 || h.values.empty()) return d;
-  DJBig2Image skip;
-  Jbig2GenericParams params;
-  SetNominalAt(params);
-  if (h.skip_off_region) {
-    EXPECT_TRUE(skip.Create(h.grid_width, h.grid_height));
-    skip.Clear(0);
-    for (std::size_t i = 0; i < h.skipped.size(); ++i)
-      if (h.skipped[i]) skip.Row(0)[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-    params.use_skip = true;
-    params.skip = &skip;
-  }
-  std::vector<std::uint8_t> contexts(GenericContextSize(0), 0);
-  Jbig2ByteBuffer code;
-  Jbig2ArithCoder coder;
-  coder.InitEncoder(&code);
-  for (std::uint32_t j = h.bits; j-- > 0;) {
-    DJBig2Image plane;
-    EXPECT_TRUE(plane.Create(h.grid_width, h.grid_height));
-    plane.Clear(0);
-    for (std::uint32_t i = 0; i < h.values.size(); ++i) {
-      const std::uint32_t gray = h.values[i] ^ (h.values[i] >> 1);  // Gray code
-      const bool is_skipped = i < h.skipped.size() && h.skipped[i];
-      const std::uint32_t x = i % h.grid_width;
-      if (!is_skipped && ((gray >> j) & 1))
-        plane.Row(i / h.grid_width)[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    }
-    EXPECT_EQ(EncodeGenericArith(params, plane, coder, contexts.data()), 0);
-  }
-  coder.Flush();
-  d.insert(d.end(), code.Data(), code.Data() + code.Size());
+  const Bytes code = GrayPlanes(h.values, h.grid_width, h.grid_height, h.bits, h.skipped);
+  d.insert(d.end(), code.begin(), code.end());
   return d;
 }
 
@@ -110,6 +121,62 @@ PageResult DecodeHalftonePage(std::uint32_t page_width, const Bytes& dictionary,
                                SegmentBytes({1, 16, {}, 1, dictionary}),
                                SegmentBytes({2, halftone_type, {1}, 1, halftone})});
   return DecodeStream(stream, stream.size(), 1);  // embedded
+}
+
+// Values of 1, 2 and 4 bytes a cell, the widest of each: 8 bits (eight
+// cells a plane byte at once, 255 the largest), 10 and 32 bits.
+TEST(Jbig2GrayScale, ValuesOfEveryWidthComeBack) {
+  for (std::uint32_t bits : {1u, 8u, 10u, 32u}) {
+    const std::uint32_t width = 19, height = 3;
+    std::vector<std::uint32_t> values(width * height);
+    const std::uint64_t top = (std::uint64_t{1} << bits) - 1;
+    for (std::uint32_t i = 0; i < values.size(); ++i)
+      values[i] = static_cast<std::uint32_t>(i % 3 == 0 ? top : (i * 2654435761u) & top);
+    const Bytes code = GrayPlanes(values, width, height, bits);
+    Jbig2GrayScaleParams params;
+    params.bits_per_pixel = bits;
+    params.width = width;
+    params.height = height;
+    Jbig2GrayScaleImage gray;
+    ASSERT_EQ(gray.Decode(params, code.data(), code.size()), 0) << bits;
+    for (std::uint32_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(gray.Value(i % width, i / width), values[i]) << bits << " bits, cell " << i;
+  }
+  Jbig2GrayScaleParams none;
+  none.width = none.height = 1;
+  Jbig2GrayScaleImage gray;
+  EXPECT_EQ(gray.Decode(none, nullptr, 0), -1);  // 0 bits
+  none.bits_per_pixel = 33;
+  EXPECT_EQ(gray.Decode(none, nullptr, 0), -1);
+}
+
+// MMR planes: each a T.6 block of its own (ended by EOFB, padded to a
+// byte), one after the other, as the fax encoder writes them.
+TEST(Jbig2GrayScale, MmrPlanesFollowOneAnother) {
+  const std::uint32_t width = 37, height = 5, bits = 3;
+  std::vector<std::uint32_t> values(width * height);
+  for (std::uint32_t i = 0; i < values.size(); ++i) values[i] = (i * 7 + i / width) % 8;
+  Bytes code;
+  const std::uint32_t packed = (width + 7) / 8;
+  for (std::uint32_t j = bits; j-- > 0;) {
+    Bytes rows(packed * height, 0xFF);  // the encoder takes white as 1
+    for (std::uint32_t i = 0; i < values.size(); ++i)
+      if ((((values[i] ^ (values[i] >> 1)) >> j) & 1))
+        rows[i / width * packed + i % width / 8] &= static_cast<std::uint8_t>(~(0x80 >> (i % width % 8)));
+    QKMemoryReader in(rows.data(), rows.size());
+    DSizedMemoryBlock out;
+    out.Create(0, 0);
+    ASSERT_EQ(Compress_CCITT(&out, &in, width, height, -1, 0, 0, 1), 0);
+    code.insert(code.end(), out.GetDataPtr(), out.GetDataPtr() + out.GetSize());
+  }
+  Jbig2GrayScaleParams params;
+  params.mmr = true;
+  params.bits_per_pixel = bits;
+  params.width = width;
+  params.height = height;
+  Jbig2GrayScaleImage gray;
+  ASSERT_EQ(gray.Decode(params, code.data(), code.size()), 0);
+  for (std::uint32_t i = 0; i < values.size(); ++i) ASSERT_EQ(gray.Value(i % width, i / width), values[i]) << i;
 }
 
 // Three 4 x 1 patterns: white, one black pixel, two black pixels.
@@ -177,6 +244,7 @@ TEST(Jbig2Halftone, HostileSizesEndQuickly) {
       {"a grid of 2^32 cells", dictionary, HalftoneData({16, 1, 0x10000, 0x10000, 0, 0, 1, 0, 2, {}}), -1},
       {"a region past the pixel cap", dictionary, HalftoneData({0xFFFFFFFFu, 1, 1, 1, 0, 0, 0, 0, 2, {1}}), -1},
       {"a region without its fields", dictionary, Bytes(small_grid.begin(), small_grid.begin() + 37), -1},
+      {"2^19 cells stacked on one spot", dictionary, HalftoneData({16, 1, 1u << 19, 1, 0, 0, 0, 0, 2, {}}), -1},
       {"the farthest origin and steps",
        dictionary,
        HalftoneData({16, 1, 3, 3, INT32_MIN, INT32_MIN, 0xFFFF, 0xFFFF, 2, {1, 2, 1, 2, 1, 2, 1, 2, 1}}),
