@@ -108,7 +108,9 @@ TEST(PdfcodecJbig2Encode, RawRowsTakeWidthAndHeight) {
   // Without --Height: every whole row of the input.
   ASSERT_EQ(testsupport::Shell("$PDFCODEC encode JBIG2 --Width 16 " + raw + " " + encoded).status, 0);
   EXPECT_EQ(testsupport::Shell("$PDFCODEC info JBIG2 " + encoded).out,
-            "organisation: embedded stream\npage 1: 16 x 3, 0 x 0 dpi\n");
+            "organisation: embedded stream\n"
+            "segment kinds: page information, immediate lossless generic region\n"
+            "page 1: 16 x 3, 0 x 0 dpi\n");
 }
 
 TEST(PdfcodecJbig2Encode, RefusedCombinationsAndShortInput) {

@@ -10,6 +10,8 @@
 // The encode side: InitEncoder, AddPage for each page, then Encode writes
 // every page (page information, then a generic region or a symbol
 // dictionary with a text region) to a stream.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // JBIG2Decode (PDF /JBIG2Decode) over QKIO streams.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

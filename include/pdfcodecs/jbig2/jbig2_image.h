@@ -1,6 +1,8 @@
 // DJBig2Image: the one bitmap type of the JBIG2 codec. Rows of `stride`
 // bytes (the packed row length rounded up to 4), leftmost pixel in the top
 // bit, 1 = black. Bits right of the width and the row padding mean nothing.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>

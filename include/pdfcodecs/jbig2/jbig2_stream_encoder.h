@@ -4,6 +4,8 @@
 // (embedded form: page information, then an immediate lossless generic
 // region) is drained with GetAvailOut and SetOutBuffer at any point.
 // Input rows are (width + 7) / 8 bytes with 0 = black, as in PDF.
+// The exported names here, spellings included, are fixed by the library's
+// interface: callers link against them, so do not rename or "correct" them.
 #pragma once
 
 #include <cstdint>
