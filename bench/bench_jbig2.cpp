@@ -6,7 +6,8 @@
 // bytes; both pages are checked against the PBM. Symbols and text: every
 // ../shared/testdata/jbig2/bitmap-symbol*.jbig2 file (dictionaries and
 // text regions, arithmetic and Huffman, refinement, all corners) decoded
-// whole, each page checked against bitmap.pbm. Runs are named
+// whole, each page checked against bitmap.pbm; and the A4 page coded by our
+// encoder as one symbol dictionary and one text region. Runs are named
 // "Decode/<coding>/<who>" so the ratios are printed at the end.
 // Halftone: an A4 page at 300 dpi screened with 8 x 8 cells from a pattern
 // dictionary of 16 dot patterns, its gray values a smooth picture made
@@ -180,6 +181,26 @@ const Bytes& ArithStream() {
     const Bytes at(params.at, params.at + 8);
     return EmbeddedStream(page, 0, at, Bytes(code.Data(), code.Data() + code.Size()));
   }();
+  return stream;
+}
+
+// The text page through one of DJbig2Codec's page modes, as an embedded
+// stream (empty when the page is missing or the encode fails).
+Bytes EncodeTextPage(std::uint32_t mode) {
+  const Page& page = TextPage();
+  if (page.rows.empty()) return {};
+  DJbig2Codec codec;
+  codec.InitEncoder(mode << 4);
+  codec.AddPage(page.rows.data(), page.width, page.height, static_cast<std::int32_t>((page.width + 7) / 8));
+  DSizedMemoryBlock out;
+  out.Create(0, 0);
+  if (codec.Encode(&out, DJbig2Codec::kSequential) != 0) return {};
+  return Bytes(out.GetDataPtr(), out.GetDataPtr() + out.GetSize());
+}
+
+// The text page as a symbol dictionary and a text region (mode 2).
+const Bytes& SymbolTextStream() {
+  static const Bytes stream = EncodeTextPage(DJbig2Codec::kPageModeSymbols);
   return stream;
 }
 
@@ -496,14 +517,10 @@ void EncodeOurs(benchmark::State& state, std::uint32_t mode) {
   if (page.rows.empty()) return state.SkipWithError("../shared/testdata/pages/text-a4-300dpi.pbm is not present");
   std::size_t size = 0;
   for (auto _ : state) {
-    DJbig2Codec codec;
-    codec.InitEncoder(mode << 4);
-    codec.AddPage(page.rows.data(), page.width, page.height, static_cast<std::int32_t>((page.width + 7) / 8));
-    DSizedMemoryBlock out;
-    out.Create(0, 0);
-    if (codec.Encode(&out, DJbig2Codec::kSequential) != 0) return state.SkipWithError("not encoded");
-    size = static_cast<std::size_t>(out.GetSize());
-    benchmark::DoNotOptimize(out.GetDataPtr());
+    const Bytes out = EncodeTextPage(mode);
+    if (out.empty()) return state.SkipWithError("not encoded");
+    size = out.size();
+    benchmark::DoNotOptimize(out.data());
   }
   state.counters["code_bytes"] = static_cast<double>(size);
 }
@@ -551,6 +568,7 @@ void EncodeJbigKit(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(Ours, Template0, ArithStream)->Name("Decode/Template0/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, MMR, MmrStream)->Name("Decode/MMR/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, SymbolText, SymbolTextStream)->Name("Decode/SymbolText/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(OursSymbolFiles)->Name("Decode/SymbolFiles/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OursHalftone, Square, SquareHalftone)->Name("Decode/Halftone/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OursHalftone, Turned, TurnedHalftone)
@@ -567,6 +585,9 @@ BENCHMARK_CAPTURE(Jbig2decHalftone, Turned, TurnedHalftone)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2dec, Template0, ArithStream)->Name("Decode/Template0/jbig2dec")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2dec, MMR, MmrStream)->Name("Decode/MMR/jbig2dec")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Jbig2dec, SymbolText, SymbolTextStream)
+    ->Name("Decode/SymbolText/jbig2dec")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Jbig2decSymbolFiles)->Name("Decode/SymbolFiles/jbig2dec")->Unit(benchmark::kMillisecond);
 #endif
 
