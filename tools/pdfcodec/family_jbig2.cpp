@@ -148,7 +148,7 @@ const char* SegmentKind(std::uint8_t type) {
 
 std::string KindText(std::uint8_t type) {
   const char* kind = SegmentKind(type);
-  return kind ? kind : "reserved type " + std::to_string(type);
+  return kind ? std::string(kind) : std::string("reserved type ").append(std::to_string(type));
 }
 
 // The kinds in order of first use, then with --segments one line per
@@ -161,14 +161,17 @@ void ReportSegments(const FilterCall& c, const DJbig2Codec& codec) {
   for (std::uint32_t i = 0; i < count && codec.GetSegmentInfo(i, info); ++i) {
     if (seen[info.type]) continue;
     seen[info.type] = true;
-    kinds += (kinds.empty() ? "" : ", ") + KindText(info.type);
+    if (!kinds.empty()) kinds += ", ";
+    kinds += KindText(info.type);
   }
   std::fprintf(c.report, "segment kinds: %s\n", kinds.empty() ? "none" : kinds.c_str());
   if (!c.invocation.Flag("segments")) return;
   for (std::uint32_t i = 0; i < count && codec.GetSegmentInfo(i, info); ++i) {
     std::string referred;
-    for (std::uint32_t r = 0; r < info.referred_count; ++r)
-      referred += (r ? " " : "") + std::to_string(info.referred[r]);
+    for (std::uint32_t r = 0; r < info.referred_count; ++r) {
+      if (r) referred += ' ';
+      referred += std::to_string(info.referred[r]);
+    }
     const std::string length =
         info.data_length == 0xFFFFFFFFu ? std::string("unknown length") : std::to_string(info.data_length) + " bytes";
     std::fprintf(c.report, "segment %u: %s (type %u), page %u, refers to %s, %s\n", info.number,
