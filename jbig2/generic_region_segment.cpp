@@ -48,11 +48,7 @@ std::size_t Jbig2GenericRegionSegment::AppendData(const std::uint8_t* bytes, std
 
 int Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
   if (decoded) return 0;
-  ReadRegionInfo();
-  if (int referred_result = DecodeReferred(page); referred_result < 0) {
-    FinishDecode();
-    return referred_result;
-  }
+  if (int failure = 0; !StartDecode(page, failure)) return failure;
   const std::uint8_t* d = data.Data();
   std::size_t length = UsableLength();
   if (row_count_known_) length -= kRowCountSize;  // the marker stays: it ends the coded data

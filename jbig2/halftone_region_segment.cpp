@@ -107,11 +107,7 @@ Jbig2PatternDictionarySegment* Jbig2HalftoneRegionSegment::Patterns() const {
 
 int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
   if (decoded) return 0;
-  ReadRegionInfo();
-  if (int referred_result = DecodeReferred(page); referred_result < 0) {
-    FinishDecode();
-    return referred_result;
-  }
+  if (int failure = 0; !StartDecode(page, failure)) return failure;
   const std::uint8_t* d = data.Data();
   const std::size_t length = UsableLength();
   const Jbig2PatternDictionarySegment* patterns = Patterns();

@@ -37,11 +37,7 @@ const DJBig2Image* Jbig2RefinementRegionSegment::Reference(const Jbig2Page* page
 
 int Jbig2RefinementRegionSegment::Decode(Jbig2Page* page) {
   if (decoded) return 0;
-  ReadRegionInfo();
-  if (int referred_result = DecodeReferred(page); referred_result < 0) {
-    FinishDecode();
-    return referred_result;
-  }
+  if (int failure = 0; !StartDecode(page, failure)) return failure;
   const std::uint8_t* d = data.Data();
   const std::size_t length = UsableLength();
   Jbig2RefinementParams params;

@@ -30,6 +30,14 @@ bool Jbig2RegionSegment::TrimToPage(const Jbig2Page* page, std::uint32_t& rows) 
   return true;
 }
 
+bool Jbig2RegionSegment::StartDecode(Jbig2Page* page, int& failure) {
+  ReadRegionInfo();
+  failure = DecodeReferred(page);
+  if (failure >= 0) return true;
+  FinishDecode();
+  return false;
+}
+
 void Jbig2RegionSegment::FinishDecode() {
   decoded = true;
   data.Release();

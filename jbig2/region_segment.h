@@ -22,6 +22,9 @@ class Jbig2RegionSegment : public Jbig2Segment {
   // below the page cannot change what lands on it (a few bytes can declare
   // a region far taller than the page).
   bool TrimToPage(const Jbig2Page* page, std::uint32_t& rows) const;
+  // Reads the region information and decodes the segments the region
+  // refers to; false (the segment finished, `failure` set) when those fail.
+  bool StartDecode(Jbig2Page* page, int& failure);
   // Releases the data once decoded.
   void FinishDecode();
 
