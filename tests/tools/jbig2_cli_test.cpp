@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -72,13 +73,20 @@ TEST(PdfcodecJbig2, SegmentsListShowsReferencesAndGlobals) {
 TEST(PdfcodecJbig2, WholeFilesAndEmbeddedStreamsDecodeToTheReference) {
   REQUIRE_SHARED_TESTDATA();
   const auto expected = testsupport::ReadFile(Jbig2Dir() + "bitmap.pbm");
-  for (const char* name : {"bitmap-randomaccess", "bitmap-mmr", "bitmap-stripe", "bitmap-template2-customat-tpgdon",
-                           "bitmap-symbol-global", "bitmap-symbol-texthuffrefinecustomsize"}) {
+  // Every file of the suite, whatever segment kinds it uses.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Jbig2Dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("bitmap", 0) != 0 || entry.path().extension() != ".jbig2") continue;
     SCOPED_TRACE(name);
-    const std::string file = Jbig2Dir() + name + ".jbig2", out = Temp(std::string(name) + ".pbm");
-    ASSERT_EQ(testsupport::Shell("$PDFCODEC decode JBIG2 --file --page 1 --pnm " + file + " " + out).status, 0);
+    ++files;
+    const std::string out = Temp(name + ".pbm");
+    ASSERT_EQ(testsupport::Shell("$PDFCODEC decode JBIG2 --file --page 1 --pnm " + entry.path().string() + " " + out)
+                  .status,
+              0);
     EXPECT_EQ(testsupport::ReadFile(out), expected);
   }
+  EXPECT_EQ(files, 69);
   // The embedded form: the sequential file without its 13-byte header, at
   // an offset; with an (empty of use) globals stream beside it.
   const std::string embedded = Temp("embedded"), globals = Temp("globals"), out = Temp("embedded.pbm");
