@@ -10,6 +10,10 @@
 #include "jbig2/byte_buffer.h"
 #include "jbig2/mq_table.h"
 
+// An arithmetic stream whose decoder has been fed this many bytes of 1
+// bits past its end is used up: real streams need a few at most.
+inline constexpr std::uint32_t kJbig2MaxBytesPastEnd = 256;
+
 class Jbig2ArithCoder {
  public:
   // INITDEC over [data, data + length).

@@ -184,13 +184,22 @@ Jbig2Segment* Jbig2Context::Lookup(std::uint32_t number) const {
   return nullptr;
 }
 
+bool Jbig2Context::ChargeKeptPixels(std::uint64_t pixels) {
+  // Twice the largest page: a page-sized intermediate region and its
+  // refinement, or the symbols of many dictionaries.
+  constexpr std::uint64_t kBudget = 2 * kJbig2MaxPixels;
+  if (pixels > kBudget - kept_pixels_) return false;
+  kept_pixels_ += pixels;
+  return true;
+}
+
 int Jbig2Context::DecodeReferredSegment(const Jbig2Segment& from, std::uint32_t number, Jbig2Page* page) {
   Jbig2Segment* target = Lookup(number);
   // A reference may only look back; anything else could loop.
   if (!target || target == &from || (target->context == this && number >= from.number)) return -1;
   if (reference_depth_ >= kMaxReferenceDepth) return -1;
   ++reference_depth_;
-  const int result = target->Decode(page);
+  const int result = target->DecodeOnce(page);
   --reference_depth_;
   return result;
 }

@@ -60,6 +60,12 @@ class Jbig2Context : public MKAllocated {
   // when memory runs out.
   const Jbig2HuffmanTable* StandardTable(unsigned index);
 
+  // Pixels kept for the context's life (exported symbols, intermediate
+  // region bitmaps) count against one budget, so that a few bytes of
+  // segments repeating references cannot hold gigabytes; false (nothing
+  // charged) once the budget would be exceeded.
+  bool ChargeKeptPixels(std::uint64_t pixels);
+
   DataIn State() const { return state_; }
   std::uint8_t FileFlags() const { return file_flags_; }
   const std::vector<std::unique_ptr<Jbig2Segment>>& Segments() const { return segments_; }
@@ -91,5 +97,6 @@ class Jbig2Context : public MKAllocated {
   std::unordered_map<std::uint32_t, Jbig2Page*> page_index_;
   std::unique_ptr<Jbig2HuffmanTable> standard_tables_[kJbig2StandardTableCount];
   int reference_depth_ = 0;
+  std::uint64_t kept_pixels_ = 0;
   std::size_t grouped_ = 0;  // segments PreDecode has put into pages
 };

@@ -79,11 +79,10 @@ int Jbig2GenericRegionSegment::Decode(Jbig2Page* page) {
   if (bitmap) {
     result = DecodeGenericBitmap(params, d + start, length - start, *bitmap);
     if (result == 0) ComposeOntoPage(page);
-    // Nothing refers to an immediate region: its bitmap is done once drawn.
-    if (type & 2) bitmap.reset();
   }
   // Data that stopped short still give what they hold, but say so.
   if (result == 0 && Truncated()) result = -1;
+  result = SettleBitmap(result);
   FinishDecode();
   return result;
 }

@@ -121,8 +121,9 @@ int Jbig2GrayScaleImage::Decode(const Jbig2GrayScaleParams& p, const std::uint8_
   for (std::uint32_t j = 0; j < p.bits_per_pixel; ++j) {
     if (mmr)
       mmr->DecodePlane(plane);
-    else
-      DecodeGenericArith(generic, coder, contexts->Bytes(), plane);
+    else if (DecodeGenericArith(generic, coder, contexts->Bytes(), plane) < 0 ||
+             coder.BytesPastEnd() > kJbig2MaxBytesPastEnd)
+      return -1;  // planes the data cannot hold are not a picture
     // Gray code: each plane is coded XOR the one above it.
     if (j > 0) plane.Xor(previous);
     if (bytes_per_cell_ == 1)

@@ -161,8 +161,8 @@ int Jbig2HalftoneRegionSegment::Decode(Jbig2Page* page) {
     if (result == 0 && !DrawCells(grid, coded ? &gray : nullptr, *patterns, pattern_operator, *bitmap)) result = -1;
   }
   if (result == 0) ComposeOntoPage(page);
-  if (type & 2 || result != 0) bitmap.reset();
   if (result == 0 && Truncated()) result = -1;
+  result = SettleBitmap(result);
   FinishDecode();
   return result;
 }

@@ -44,6 +44,6 @@ int DecodeJbig2Page(Jbig2Page& page) {
   int result = 0;
   // Every segment is decoded even after a failure: a damaged region should
   // not cost the page the regions that follow it.
-  for (Jbig2Segment* segment : page.segments) result = segment->Decode(&page);
+  for (Jbig2Segment* segment : page.segments) result = segment->DecodeOnce(&page);
   return result;
 }

@@ -68,9 +68,9 @@ int Jbig2RefinementRegionSegment::Decode(Jbig2Page* page) {
     coder.InitDecoder(d + start, length - start);
     result = DecodeRefinement(params, coder, contexts.Bytes(), *bitmap);
     if (result == 0) ComposeOntoPage(page);
-    if (type & 2) bitmap.reset();
   }
   if (result == 0 && Truncated()) result = -1;  // data that stopped short still give what they hold
+  result = SettleBitmap(result);
   FinishDecode();
   return result;
 }

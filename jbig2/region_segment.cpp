@@ -1,5 +1,6 @@
 #include "jbig2/region_segment.h"
 
+#include "jbig2/context.h"
 #include "jbig2/page.h"
 
 void Jbig2RegionSegment::ReadRegionInfo() {
@@ -36,6 +37,18 @@ bool Jbig2RegionSegment::StartDecode(Jbig2Page* page, int& failure) {
   if (failure >= 0) return true;
   FinishDecode();
   return false;
+}
+
+int Jbig2RegionSegment::SettleBitmap(int result) {
+  if ((type & 2) || result < 0 || !bitmap) {
+    bitmap.reset();
+    return result;
+  }
+  if (!context || !context->ChargeKeptPixels(static_cast<std::uint64_t>(bitmap->width) * bitmap->height)) {
+    bitmap.reset();
+    return -1;
+  }
+  return result;
 }
 
 void Jbig2RegionSegment::FinishDecode() {

@@ -25,6 +25,10 @@ class Jbig2RegionSegment : public Jbig2Segment {
   // Reads the region information and decodes the segments the region
   // refers to; false (the segment finished, `failure` set) when those fail.
   bool StartDecode(Jbig2Page* page, int& failure);
+  // After decoding: an immediate region's bitmap is done once drawn and a
+  // failed region's is not kept; an intermediate one stays for its
+  // referrers when the context's budget allows, else the region fails.
+  int SettleBitmap(int result);
   // Releases the data once decoded.
   void FinishDecode();
 

@@ -91,3 +91,11 @@ std::size_t Jbig2Segment::ParseHeader(const std::uint8_t* bytes, std::size_t cou
   type = flags & 0x3F;
   return static_cast<std::size_t>(header_size);
 }
+
+int Jbig2Segment::DecodeOnce(Jbig2Page* page) {
+  if (!has_result_) {
+    result_ = Decode(page);
+    has_result_ = true;
+  }
+  return result_;
+}

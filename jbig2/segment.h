@@ -52,6 +52,10 @@ class Jbig2Segment : public MKAllocated {
   // Decodes the segment and applies it to page (which may be null when a
   // segment is decoded as another one's reference); 0 or -1.
   virtual int Decode(Jbig2Page* page);
+  // Decode the first time; later calls (another page, another referrer)
+  // get that first result, so a failed segment stays failed for its
+  // referrers instead of passing for a decoded one.
+  int DecodeOnce(Jbig2Page* page);
   // Decodes the referred-to segments in order; stops at the first failure.
   int DecodeReferred(Jbig2Page* page);
   // Encode side: produces the data bytes (base: nothing to produce), and
@@ -80,6 +84,10 @@ class Jbig2Segment : public MKAllocated {
   std::uint32_t data_length = 0;
   bool decoded = false;
   bool encoded = false;
+
+ private:
+  bool has_result_ = false;
+  int result_ = 0;
 };
 
 // A segment object of the class for type; null when out of memory.

@@ -39,10 +39,14 @@ void ForEachReferredDictionary(const Jbig2Segment& segment, F f) {
 bool Jbig2SymbolArray::CollectReferred(const Jbig2Segment& segment) {
   std::uint64_t total = 0;
   ForEachReferredDictionary(segment, [&](const Jbig2SymbolDictionarySegment& d) { total += d.Exported().Size(); });
-  if (!Allocate(total)) return false;
+  if (total > kJbig2MaxInputSymbols || !Allocate(total)) return false;
   std::uint32_t at = 0;
+  bool whole = true;
   ForEachReferredDictionary(segment, [&](const Jbig2SymbolDictionarySegment& d) {
-    for (std::uint32_t i = 0; i < d.Exported().Size(); ++i) items_[at++] = const_cast<DJBig2Image*>(d.Exported()[i]);
+    for (std::uint32_t i = 0; i < d.Exported().Size(); ++i) {
+      items_[at] = const_cast<DJBig2Image*>(d.Exported()[i]);
+      whole = whole && items_[at++];
+    }
   });
-  return true;
+  return whole;
 }

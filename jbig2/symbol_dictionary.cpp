@@ -138,7 +138,7 @@ int DecodeCollectiveBitmap(DictionaryState& s, const std::uint32_t* widths, std:
 // end is cut, a negative or out-of-band one ends them): exported input
 // symbols are copied, exported new ones move out of `created`.
 int ExportSymbols(DictionaryState& s, const Jbig2HuffmanTable* b1, const Jbig2SymbolArray& inputs,
-                  Jbig2SymbolArray& created, Jbig2SymbolArray& exported) {
+                  Jbig2SymbolArray& created, Jbig2SymbolArray& exported, Jbig2Context& context) {
   if (s.huffman && !b1) return -1;
   const std::uint32_t input_count = inputs.Size();
   const std::uint64_t total = static_cast<std::uint64_t>(input_count) + created.Size();
@@ -156,13 +156,22 @@ int ExportSymbols(DictionaryState& s, const Jbig2HuffmanTable* b1, const Jbig2Sy
     }
     index += take;
   }
-  int result = exported.Allocate(exported_count) ? 0 : -1;
+  // Exported symbols live as long as the context: their pixels are charged
+  // to it before anything is copied.
+  std::uint64_t pixels = 0;
+  for (std::uint64_t index_all = 0; index_all < total; ++index_all) {
+    if (!flags[index_all]) continue;
+    const auto i = static_cast<std::uint32_t>(index_all);
+    const DJBig2Image* symbol = i < input_count ? inputs[i] : created[i - input_count];
+    if (symbol) pixels += static_cast<std::uint64_t>(symbol->width) * symbol->height;
+  }
+  int result = context.ChargeKeptPixels(pixels) && exported.Allocate(exported_count) ? 0 : -1;
   std::uint32_t out = 0;
   for (std::uint64_t index_all = 0; result == 0 && index_all < total; ++index_all) {
     if (!flags[index_all]) continue;
     const auto i = static_cast<std::uint32_t>(index_all);
     if (i < input_count) {
-      exported[out] = inputs[i]->Copy();
+      exported[out] = inputs[i] ? inputs[i]->Copy() : nullptr;
     } else {
       exported[out] = created[i - input_count];
       created[i - input_count] = nullptr;
@@ -170,6 +179,9 @@ int ExportSymbols(DictionaryState& s, const Jbig2HuffmanTable* b1, const Jbig2Sy
     if (!exported[out++]) result = -1;
   }
   MKfree(flags);
+  // A dictionary exports all its symbols or none: referrers count on
+  // every entry.
+  if (result < 0) exported.Reset();
   return result;
 }
 
@@ -350,7 +362,7 @@ int Jbig2SymbolDictionarySegment::DecodeDictionary() {
       return -1;
   }
 
-  const int result = ExportSymbols(s, context->StandardTable(kB1), inputs, created, exported_);
+  const int result = ExportSymbols(s, context->StandardTable(kB1), inputs, created, exported_, *context);
   if (!context_retained) FreeContexts();
   return result;
 }

@@ -42,3 +42,6 @@ inline constexpr std::uint32_t kJbig2MaxNewSymbols = 1u << 20;
 // The pixels of all new symbols of one dictionary: a quarter of the
 // largest page. The glyphs of a page cover a small part of it.
 inline constexpr std::uint64_t kJbig2MaxSymbolPixels = kJbig2MaxPixels / 4;
+// The symbols a dictionary or text region takes from the dictionaries it
+// refers to (one dictionary referred to many times counts each time).
+inline constexpr std::uint64_t kJbig2MaxInputSymbols = 4 * std::uint64_t{kJbig2MaxNewSymbols};

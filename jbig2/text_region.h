@@ -20,10 +20,6 @@ enum Jbig2RefCorner : unsigned {
   kJbig2CornerTopRight = 3,
 };
 
-// An arithmetic stream whose decoder has been fed this many bytes of 1
-// bits past its end is used up: real streams need a few at most.
-inline constexpr std::uint32_t kJbig2MaxBytesPastEnd = 256;
-
 struct Jbig2TextParams {
   bool huffman = false;
   bool refine = false;

@@ -63,8 +63,7 @@ int Jbig2TextRegionSegment::Decode(Jbig2Page* page) {
   ReadRegionInfo();
   int result = DecodeReferred(page);
   if (result >= 0) result = DecodeRegion(page);
-  // Nothing refers to an immediate region: its bitmap is done once drawn.
-  if (type & 2) bitmap.reset();
+  result = SettleBitmap(result);
   FinishDecode();
   return result < 0 ? -1 : 0;
 }

@@ -169,7 +169,8 @@ struct Stream {
     }
     context.Pump(bytes.data(), bytes.size());
   }
-  int Decode(std::uint32_t number) { return context.Lookup(number)->Decode(nullptr); }
+  // As a page decodes its segments: once each, the result kept.
+  int Decode(std::uint32_t number) { return context.Lookup(number)->DecodeOnce(nullptr); }
   const Jbig2SymbolArray& Exported(std::uint32_t number) {
     return static_cast<Jbig2SymbolDictionarySegment*>(context.Lookup(number))->Exported();
   }
@@ -370,10 +371,26 @@ TEST(Jbig2SymbolText, HostileCountsAndTablesFail) {
   AppendBE32(wide, 10);
   wide.insert(wide.end(), {0xA0, 0x80, 0x00, 0x00});  // PREFLEN 1, RANGELEN 33
   streams.push_back({{0, 53, {}, 1, wide}});
+  // One dictionary of 1024 symbols referred to 4097 times: over four
+  // million input symbols from a few kilobytes of headers.
+  const Bytes many = HuffmanDictionary(std::vector<Bitmap>(1024, kTop), {0, 1024});
+  streams.push_back({{0, 0, {}, 1, many}, {1, 4, std::vector<std::uint32_t>(4097, 0), 1, HuffmanTextRegion(8, 8, 2, {})}});
   for (std::size_t i = 0; i < streams.size(); ++i) {
     Stream s(streams[i]);
     EXPECT_EQ(s.Decode(streams[i].back().number), -1) << "stream " << i;
   }
+}
+
+TEST(Jbig2SymbolText, AFailedDictionaryFailsItsReferrers) {
+  // Dictionary 0 fails; a text region using it with dictionary 1 would
+  // otherwise number dictionary 1's symbols from 0 and draw the wrong ones.
+  const Bytes broken = Concat({DictionaryHeader(0x0001, 1, 0xFFFFFFFF), {0x5A}});
+  Stream s({{0, 0, {}, 1, broken},
+            {1, 0, {}, 1, HuffmanDictionary({kTop, kBottom}, {0, 2})},
+            {2, 4, {0, 1}, 1, HuffmanTextRegion(1, 2, 2, {{0, 1}})}});
+  EXPECT_EQ(s.Decode(0), -1);
+  EXPECT_EQ(s.Decode(1), 0);
+  EXPECT_EQ(s.Decode(2), -1);
 }
 
 }  // namespace
