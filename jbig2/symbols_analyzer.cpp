@@ -15,6 +15,14 @@ constexpr std::uint8_t kBackground = 0;
 constexpr std::uint8_t kForeground = 1;
 constexpr std::uint8_t kInComponent = 3;
 
+// Beyond these the page is no text a dictionary would help: analysis
+// fails (the page is coded as a generic region) instead of spending time
+// quadratic in the symbols on sorted inserts and equal-key scans.
+constexpr std::size_t kMaxDistinctSymbols = 1u << 15;
+constexpr std::size_t kMaxInstances = 1u << 20;
+constexpr std::size_t kMaxEqualKeys = 1024;
+constexpr std::uint32_t kTooMany = 0xFFFFFFFFu;
+
 std::uint64_t CountBlack(const DJBig2Image& page) {
   const std::uint32_t packed = page.PackedRowBytes();
   const auto last_mask = static_cast<std::uint8_t>(0xFF << ((8 - page.width % 8) % 8));
@@ -58,13 +66,17 @@ std::uint32_t DJB2_SymbolsAnalyzer::FindOrAdd(Symbol&& candidate) {
   };
   // Equal keys sit together around the position: backwards from it, then
   // forwards past it, each way up to the first other key.
+  std::size_t scanned = 0;
   for (std::size_t i = pos + 1; i-- > 0;) {
     if (i >= sorted_.size()) continue;
-    if (KeyOf(symbols_[sorted_[i]]) != key) break;
+    if (KeyOf(symbols_[sorted_[i]]) != key || ++scanned > kMaxEqualKeys) break;
     if (same(i)) return sorted_[i];
   }
-  for (std::size_t i = pos + 1; i < sorted_.size() && KeyOf(symbols_[sorted_[i]]) == key; ++i)
+  for (std::size_t i = pos + 1; i < sorted_.size() && KeyOf(symbols_[sorted_[i]]) == key; ++i) {
+    if (++scanned > kMaxEqualKeys) break;
     if (same(i)) return sorted_[i];
+  }
+  if (scanned > kMaxEqualKeys || symbols_.size() >= kMaxDistinctSymbols) return kTooMany;
   const auto index = static_cast<std::uint32_t>(symbols_.size());
   symbols_.push_back(std::move(candidate));
   sorted_.insert(sorted_.begin() + static_cast<std::ptrdiff_t>(pos), index);
@@ -146,6 +158,7 @@ std::int32_t DJB2_SymbolsAnalyzer::Analyze(const DJBig2Image& page) {
         map[p] = kBackground;
       }
       const std::uint32_t index = FindOrAdd(std::move(symbol));
+      if (index == kTooMany || instances_.size() >= kMaxInstances) return pdfcodecs::rc::kJbig2EncodeFailure;
       instances_.push_back({static_cast<std::uint32_t>(left - 1), static_cast<std::uint32_t>(top - 1), index});
     }
 

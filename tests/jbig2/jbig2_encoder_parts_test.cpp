@@ -292,6 +292,36 @@ TEST(SymbolsAnalyzer, APageSizedComponentNeedsNoRecursion) {
   EXPECT_EQ(a.Symbols()[0]->height, size);
 }
 
+TEST(SymbolsAnalyzer, TooManyDistinctSymbolsLeaveThePageToGenericCoding) {
+  // 40,000 different glyphs: a 16-pixel bar with the glyph's number in
+  // the pixels under it (each connected to the bar). Analysis gives up
+  // rather than spend quadratic time, and symbol mode codes the page as
+  // the generic mode does.
+  const std::uint32_t columns = 200, rows = 200;
+  Bitmap page = Blank(columns * 18, rows * 3);
+  for (std::uint32_t n = 0; n < columns * rows; ++n) {
+    const std::uint32_t x0 = n % columns * 18, y0 = n / columns * 3, bits = n + 1;
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      jbig2test::SetPixel(page, x0 + x, y0);
+      if ((bits >> x) & 1) jbig2test::SetPixel(page, x0 + x, y0 + 1);
+    }
+  }
+  DJBig2Image image;
+  jbig2test::ToImage(page, image);
+  DJB2_SymbolsAnalyzer a;
+  EXPECT_NE(a.Analyze(image), 0);
+  Bytes coded[2];
+  for (std::uint32_t mode : {0u, 2u}) {
+    DJbig2Codec codec;
+    codec.InitEncoder(mode << 4);
+    ASSERT_EQ(codec.AddPage(&image), 0);
+    RecordingStream out;
+    ASSERT_EQ(codec.Encode(&out, DJbig2Codec::kSequential), 0);
+    coded[mode / 2] = out.Written();
+  }
+  EXPECT_EQ(coded[0], coded[1]);
+}
+
 // The streaming encoder, fed and drained in pieces of the given sizes.
 Bytes StreamEncode(const Bitmap& page, std::uint32_t mode, std::size_t in_piece, std::size_t out_piece,
                    bool drain_before_end_page = false, int* encode_result = nullptr) {
