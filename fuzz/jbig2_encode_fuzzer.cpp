@@ -2,18 +2,16 @@
 // any difference aborts. Bytes 0-1: width - 1 (9 bits), byte 2: height - 1,
 // byte 3: page mode (0 page, 1 box, 2 symbols) and bit 2 the streaming
 // encoder, byte 4: its input piece size - 1; the rest are the rows, repeated
-// when short. Symbol mode is checked by putting the analysed symbols back
-// at their instances, and through the decoder once it reads symbols.
+// when short. Symbol mode is also checked by putting the analysed symbols
+// back at their instances.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <typeinfo>
 #include <vector>
 
-#include "jbig2/segment.h"
 #include "jbig2/symbols_analyzer.h"
 #include "pdfcodecs/jbig2/jbig2_codec.h"
 #include "pdfcodecs/jbig2/jbig2_image.h"
@@ -59,11 +57,6 @@ void ExpectSymbolsRebuild(const DJBig2Image& page) {
   if (!SamePage(page, rebuilt->data, page.width, page.height)) std::abort();
 }
 
-bool DecoderReadsSymbols() {
-  std::unique_ptr<Jbig2Segment> probe(CreateJbig2Segment(kJbig2SymbolDictionary));
-  return probe && typeid(*probe) != typeid(Jbig2Segment);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,7 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DSizedMemoryBlock out;
   out.Create(0, 0);
   if (encoder.Encode(&out, DJbig2Codec::kSequential) != 0) std::abort();
-  if (mode != DJbig2Codec::kPageModeSymbols || DecoderReadsSymbols())
-    ExpectDecodesTo(out.GetDataPtr(), static_cast<std::size_t>(out.GetSize()), page);
+  ExpectDecodesTo(out.GetDataPtr(), static_cast<std::size_t>(out.GetSize()), page);
   return 0;
 }
